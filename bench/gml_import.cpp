@@ -4,7 +4,10 @@
 // and their ratio (near 1 when the import grows linearly), and the peak
 // memory of the program reading each file through to one line feature at
 // its end (the areas read and passed over): equal for both sizes when the
-// reading keeps nothing of what it has passed.
+// reading keeps nothing of what it has passed. And one feature of many parts
+// (interior rings, MultiPolygon members, terms and themes) at n and 2n: the
+// time per part of both and their ratio (near 1 when one feature's parts are
+// joined and assembled in linear time).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -68,6 +72,8 @@ bool WriteFile(const std::string& path, int areas) {
 bool RunProgram(const std::string& kws, double* ms, long* peakKb, std::string* out) {
     const std::string outFile = kws + ".out";
     auto t0 = std::chrono::steady_clock::now();
+    // What is printed so far is not printed again by the child.
+    std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
@@ -150,5 +156,95 @@ void BM_GmlImportAreas(benchmark::State& state) {
     state.counters["memory_ratio"] = passKb[0] > 0 ? static_cast<double>(passKb[1]) / passKb[0] : 0.0;
 }
 BENCHMARK(BM_GmlImportAreas)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One TopographicArea whose polygon has `rings` interior rings (or, with
+// members, a MultiPolygon of that many polygons), and `terms` descriptive
+// terms and as many themes.
+bool WritePartsFile(const std::string& path, int rings, bool members, int terms) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    std::fputs(
+        "<?xml version=\"1.0\"?>\n<osgb:FeatureCollection xmlns:osgb=\"http://www.ordnancesurvey.co.uk/xml/"
+        "namespaces/osgb\" xmlns:gml=\"http://www.opengis.net/gml\" fid=\"bench\">\n"
+        "<osgb:topographicMember><osgb:TopographicArea fid=\"osgb1000000000000001\">"
+        "<osgb:descriptiveGroup>Building</osgb:descriptiveGroup>",
+        f);
+    for (int i = 0; i < terms; ++i)
+        std::fprintf(f, "<osgb:descriptiveTerm>T%d</osgb:descriptiveTerm><osgb:theme>H%d</osgb:theme>", i, i);
+    const int rows = rings / 200 + 1;
+    std::fputs(members ? "<osgb:polygon><gml:MultiPolygon srsName=\"osgb:BNG\">"
+                       : "<osgb:polygon><gml:Polygon srsName=\"osgb:BNG\">",
+               f);
+    if (!members)
+        std::fprintf(
+            f,
+            "<gml:outerBoundaryIs><gml:LinearRing><gml:coordinates>499990,169990 501010,169990 "
+            "501010,%d 499990,%d 499990,169990</gml:coordinates></gml:LinearRing></gml:outerBoundaryIs>",
+            170010 + 5 * rows, 170010 + 5 * rows);
+    for (int i = 0; i < rings; ++i) {
+        const int x = 500000 + (i % 200) * 5, y = 170000 + (i / 200) * 5;
+        std::fprintf(
+            f,
+            "%s<gml:LinearRing><gml:coordinates>%d,%d %d,%d %d,%d %d,%d</gml:coordinates>"
+            "</gml:LinearRing>%s",
+            members ? "<gml:polygonMember><gml:Polygon><gml:outerBoundaryIs>" : "<gml:innerBoundaryIs>",
+            x + 1, y + 1, x + 3, y + 1, x + 3, y + 3, x + 1, y + 1,
+            members ? "</gml:outerBoundaryIs></gml:Polygon></gml:polygonMember>" : "</gml:innerBoundaryIs>");
+    }
+    std::fputs(members ? "</gml:MultiPolygon>" : "</gml:Polygon>", f);
+    std::fputs("</osgb:polygon></osgb:TopographicArea></osgb:topographicMember>\n</osgb:FeatureCollection>\n",
+               f);
+    return std::fclose(f) == 0;
+}
+
+void BM_GmlImportOneFeaturesParts(benchmark::State& state) {
+    if (Folder().empty()) {
+        state.SkipWithError("no folder");
+        return;
+    }
+    struct Kind {
+        const char* name;
+        int n;  // rings or members, or terms and themes
+        bool members, terms;
+    } const kinds[] = {{"interior rings", 15000, false, false},
+                       {"MultiPolygon members", 15000, true, false},
+                       {"terms and themes", 100000, false, true}};
+    for (auto _ : state) {
+        for (const Kind& kind : kinds) {
+            double msPerPart[2] = {0, 0};
+            for (int k = 0; k < 2; ++k) {
+                const int n = kind.n * (k + 1);
+                const std::string base =
+                    Folder() + "/parts" + std::to_string(&kind - kinds) + "_" + std::to_string(n);
+                if (!WritePartsFile(base + ".gml", kind.terms ? 1 : n, kind.members, kind.terms ? n : 1)) {
+                    state.SkipWithError("the file could not be written");
+                    return;
+                }
+                const std::string tab = base + ".tab";
+                if (!Statements(base + ".kws",
+                                "Import \"" + base + ".gml\" Type \"GML\" Layer \"TopographicArea\" Into \"" +
+                                    tab + "\" Overwrite\nOpen Table \"" + tab +
+                                    "\" As A\nFetch First From A\nPrint ObjectInfo(A.Obj, 21)\n")) {
+                    state.SkipWithError("the statements could not be written");
+                    return;
+                }
+                double ms = 0;
+                long kb = 0;
+                std::string out;
+                const int rings = kind.terms ? 2 : kind.members ? n : n + 1;
+                if (!RunProgram(base + ".kws", &ms, &kb, &out) || std::atoi(out.c_str()) != rings) {
+                    state.SkipWithError(("the import did not give every ring: " + out).c_str());
+                    return;
+                }
+                msPerPart[k] = ms / n;
+            }
+            const double ratio = msPerPart[0] > 0 ? msPerPart[1] / msPerPart[0] : 0.0;
+            std::printf("GML import of one feature's %s: %.4f ms a part at %d, %.4f ms at %d (ratio %.2f)\n",
+                        kind.name, msPerPart[0], kind.n, msPerPart[1], 2 * kind.n, ratio);
+            state.counters[std::string(kind.name).substr(0, kind.name[0] == 't' ? 5 : 8) + "_ratio"] = ratio;
+        }
+    }
+}
+BENCHMARK(BM_GmlImportOneFeaturesParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -54,7 +54,7 @@ Scene& Build() {
     s.window = MapWinLastWindow();
     s.rec = s.window ? MapWinFromWindow(s.window) : nullptr;
     if (!s.rec) return s;
-    LayerRec* layer = LayerListNth(&s.rec->layers, 0);
+    LayerRec* layer = LayerListNth(&s.rec->content->layers, 0);
     LayerLabelSetAuto(layer, 1);
     // Every label shown, so that reuse has them all to reuse.
     LayerLabelSetNoOverlap(layer, 0);
@@ -68,11 +68,12 @@ int Shown(const Scene& s) {
 
 void Draw(Scene& s, const std::int16_t* rect) {
     MapRenderView view{};
-    MapRenderViewOfContent(s.rec, &view);
+    MapRenderViewOfContent(s.rec->content, MapWinViewport(s.rec), &view);
     MapRenderTarget target = MapTargetOfWindow(s.window);
-    MapRenderOptions options = MapRenderOptionsFor(kMapOutputScreen);
-    options.update = rect;
-    MapRender(s.rec, &view, &target, &options);
+    MapRenderSettings settings = MapRenderSettingsFor(kMapOutputScreen, view);
+    settings.update = rect;
+    MapRenderResult result{static_cast<MapLabelState*>(s.rec->labelState), 0};
+    MapRender(s.rec->content, settings, &target, &result);
 }
 
 double Seconds(std::chrono::steady_clock::duration d) {
@@ -86,7 +87,7 @@ void BM_LabelsPlacedAgainVersusReused(benchmark::State& state) {
         return;
     }
     DRect view{0, 0, 10000, 10000};
-    MapWinSetView(s.window, s.rec, &view, 0, 1);
+    MapWinSetView(s.rec, &view, 0, 1);
     Draw(s, nullptr);
     const std::int16_t part[4] = {10, 10, 60, 60};  // top, left, bottom, right
     double placeTime = 0, reuseTime = 0;
@@ -96,7 +97,7 @@ void BM_LabelsPlacedAgainVersusReused(benchmark::State& state) {
         // The view moved by a hair: every label placed again.
         flip = !flip;
         DRect v{0, 0, 10000.0 + (flip ? 0.01 : 0.0), 10000};
-        MapWinSetView(s.window, s.rec, &v, 0, 0);
+        MapWinSetView(s.rec, &v, 0, 0);
         auto t0 = std::chrono::steady_clock::now();
         Draw(s, nullptr);
         auto t1 = std::chrono::steady_clock::now();

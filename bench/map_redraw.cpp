@@ -102,7 +102,7 @@ Scene& Build() {
     MapWinRec* rec = MapWinFromWindow(s.window);
     if (!rec) return s;
     DRect view{0, 0, kWidth, kHeight};
-    MapWinSetView(s.window, rec, &view, 0, 1);
+    MapWinSetView(rec, &view, 0, 1);
     s.ok = true;
     ErrClear();
     return s;

@@ -115,7 +115,7 @@ QRectF ShowPart(Scene& s, double fraction, CoordSysRec* viewSys) {
     const double perPixel = kSide * fraction / kWidth;
     const double w = kWidth * perPixel, h = kHeight * perPixel;
     const DRect view{kSide / 2.0 - w / 2, kSide / 2.0 - h / 2, kSide / 2.0 + w / 2, kSide / 2.0 + h / 2};
-    *viewSys = rec->coordSys;
+    *viewSys = rec->content->coordSys;
     const IntRect device{0, 0, kWidth, kHeight};
     CSysSetViewMapping(viewSys, &device, &view);
     return QRectF(view.x1, view.y1, w, h);

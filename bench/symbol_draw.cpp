@@ -11,11 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/startup.h"
 #include "mapwin/symbol.h"
 #include "mapwin/symbolfile.h"
-#include "mapwin/texthalo.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
@@ -42,7 +41,6 @@ void BM_FontSymbols(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
-    MapWinDrawStart();
     FontListInit();
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> x(0, kWidth - 1), y(0, kHeight - 1), c(65, 90);
@@ -96,7 +94,6 @@ void BM_FontSymbols(benchmark::State& state) {
     state.counters["uncached_ms"] = resetMs / iterations;
     state.counters["ratio_uncached_to_cached"] = resetMs / cachedMs;
     state.counters["vector_ms"] = vectorMs / iterations;
-    MapWinDrawStop();
 }
 BENCHMARK(BM_FontSymbols)->Unit(benchmark::kMillisecond)->Iterations(3);
 

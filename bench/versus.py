@@ -12,8 +12,7 @@ checked to agree before anything is timed.
 
 Cases: insert walk startup groupmem export-lonlat export-lambert shapefile
 (all when none is named). Needs Debian's sqlite3, python3 and python3-pyshp;
-the map cases also map2img (mapserver-bin, not among the build's packages:
-they are skipped without it).
+the map cases also map2img (mapserver-bin; they are skipped without it).
 """
 import argparse
 import math

@@ -21,7 +21,7 @@ std::string Seed(int version) {
     t.name = "T";
     t.columns = {{"ID", kJetLong, 0, true}, {"Name", kJetText, 12}, {"When", kJetDate},
                  {"On", kJetBool},          {"Cost", kJetCurrency}, {"Note", kJetMemo}};
-    t.indexes.push_back({"PrimaryKey", 0, true, true});
+    t.indexes.push_back({"PrimaryKey", {0}, true, true});
     t.rows = {{JetNumber(1), JetText("one"), JetNumber(2), JetNumber(1), JetNumber(1.5), JetText("m")},
               {JetNumber(3), JetNull(), JetNull(), JetNumber(0), JetNull(), JetNull()}};
     std::string path = FuzzFreshFolder("seed") + "/seed.mdb";
@@ -34,7 +34,7 @@ void ReadAll(const std::string& dir) {
     if (!b) return;
     b->file.driverType = kDriverAccess;
     DriverBlockInit(kDriverAccess, &b->file.block);
-    DriverTypeOptions options{SysCharset(), 0, 0, nullptr, "T"};
+    DriverTypeOptions options{SysCharset(), 0, 0, nullptr, "T", 0};
     DriverApplyTypeOptions(b, kDriverAccess, options);
     std::string db = dir + "/x.mdb";
     b->definition = FileNewHandleAny((dir + "/x.TAB").c_str(), 1);

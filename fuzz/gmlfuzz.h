@@ -8,7 +8,7 @@
 #include "fuzz/fuzzsupport.h"
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/heap.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 inline void GmlFuzzStart() {
     FuzzStart();

@@ -17,14 +17,11 @@
 #include "maptools/tools.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maprec.h"
-#include "mapwin/texthalo.h"
 #include "themes/thmtemplate.h"
 
 namespace {
 
 void StartAboveFrame() {
-    // The map window's text effects reach the frame's text drawing.
-    MapWinDrawStart();
     // Map windows open for the Map statement, also in runs without windows.
     MapWinStart();
     // Their mouse tools, keys, notifications and commands.
@@ -69,7 +66,6 @@ void StopAboveFrame() {
     MapToolsStop();
     MapUiStop();
     MapWinStop();
-    MapWinDrawStop();
 }
 
 }  // namespace

@@ -485,7 +485,7 @@ void CartLegendStyleDialog(PwlWindow* window, LayerRec* frame) {
     CartStyleDlgData& d = r.initial;
     d.window = MapSysIdOf(window);
     d.frame = 1;
-    for (LayerRec* l = legend->layers.first; l && l != frame; l = l->next) ++d.frame;
+    for (LayerRec* l = legend->content->layers.first; l && l != frame; l = l->next) ++d.frame;
     char text[260] = {};
     CartLegendFrameTitle(frame, text, sizeof text);
     d.title = LegendTextEscapeTitle(text);

@@ -72,7 +72,7 @@ std::string CartWindowTitle(PwlWindow* w) {
 }
 
 LayerRec* CartLayerAt(const CartLegendDlgRecord* r, int index) {
-    return r->map ? LayerListNth(&r->map->layers, index) : nullptr;
+    return r->map ? LayerListNth(&r->map->content->layers, index) : nullptr;
 }
 
 std::string CartLayerName(LayerRec* l) {
@@ -424,18 +424,19 @@ void CartLegendFillFrameList(PwlWindow* d, CartLegendDlgRecord* r) {
             }
             if (!(f.flags & kChoiceOwnTitle)) {
                 if (TableLegendTitle(t, text, sizeof text)) {
-                    f.title = ExpandLegendTitle(text, index, r->source);
+                    f.title = ExpandLegendTitle(text, index, MapContentOfWindow(r->source));
                     f.flags |= kChoiceOwnTitle;
                 } else {
-                    f.title = ExpandLegendTitle(r->defaults.title, index, r->source);
+                    f.title = ExpandLegendTitle(r->defaults.title, index, MapContentOfWindow(r->source));
                 }
             }
             if (!(f.flags & kChoiceOwnSubtitle)) {
                 if (TableLegendSubtitle(t, text, sizeof text)) {
-                    f.subtitle = ExpandLegendTitle(text, index, r->source);
+                    f.subtitle = ExpandLegendTitle(text, index, MapContentOfWindow(r->source));
                     f.flags |= kChoiceOwnSubtitle;
                 } else {
-                    f.subtitle = ExpandLegendTitle(r->defaults.subtitle, index, r->source);
+                    f.subtitle =
+                        ExpandLegendTitle(r->defaults.subtitle, index, MapContentOfWindow(r->source));
                 }
             }
         }
@@ -716,11 +717,11 @@ void CartLegendCreateDialog(PwlWindow* window) {
     r.map = r.source ? MapWinFromWindow(r.source) : nullptr;
     if (!r.map) return;
     r.sourceTitle = CartWindowTitle(r.source);
-    const int count = LayerListCount(&r.map->layers);
+    const int count = LayerListCount(&r.map->content->layers);
     r.frames.assign(static_cast<std::size_t>(count), CartLegendFrameChoice{});
     for (int pass = 0; pass < 2; ++pass) {
         int index = 0;
-        for (LayerRec* l = r.map->layers.first; l; l = l->next, ++index) {
+        for (LayerRec* l = r.map->content->layers.first; l; l = l->next, ++index) {
             if (!LayerThemeLegendFlag(l)) continue;
             const bool plain = LayerIsPlainLabelLayer(l) && !LayerHasVisibleLines(l);
             const bool theme = LayerIsNumberedOrGrid(l) != 0;
@@ -786,11 +787,11 @@ void CartLegendCreateDialog(PwlWindow* window) {
                 f.flags |= kChoiceItems;
             }
             if (!(f.flags & kChoiceOwnTitle) && TableLegendTitle(t, text, sizeof text)) {
-                f.title = ExpandLegendTitle(text, index, r.source);
+                f.title = ExpandLegendTitle(text, index, MapContentOfWindow(r.source));
                 f.flags |= kChoiceOwnTitle;
             }
             if (!(f.flags & kChoiceOwnSubtitle) && TableLegendSubtitle(t, text, sizeof text)) {
-                f.subtitle = ExpandLegendTitle(text, index, r.source);
+                f.subtitle = ExpandLegendTitle(text, index, MapContentOfWindow(r.source));
                 f.flags |= kChoiceOwnSubtitle;
             }
         }

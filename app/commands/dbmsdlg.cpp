@@ -1504,7 +1504,10 @@ Flag16 SrvSaveCopyPathDialog(std::string* pathOut, const OpenServerTableRec& cho
 Flag16 DbmsSaveCopyCommand() {
     std::vector<std::string> names;
     if (!DlgChooseTable(2550, TblCanPack, &names, 0) || names.empty()) return 0;
-    const std::string alias = names[0].empty() ? std::string(kSelectionName) : names[0];
+    return DbmsSaveCopyOf(names[0].empty() ? std::string(kSelectionName) : names[0], "");
+}
+
+Flag16 DbmsSaveCopyOf(const std::string& alias, const std::string& clauses) {
     if (!SrvAnyConnection() && !CmdServerConnect125()) return 0;
     OpenServerTableRec choice{};
     char proposed[32] = "";
@@ -1513,7 +1516,8 @@ Flag16 DbmsSaveCopyCommand() {
     std::string path;
     if (!SrvSaveCopyPathDialog(&path, choice)) return 0;
     const std::string text =
-        SrvAppendTypeOdbcClause(StatementFilled(kStrStmtSaveCopy, {alias, DbmsQuoted(path)}), choice);
+        SrvAppendTypeOdbcClause(StatementFilled(kStrStmtSaveCopy, {alias, DbmsQuoted(path)}), choice) +
+        clauses;
     return RunStatementText(text.c_str(), 1);
 }
 

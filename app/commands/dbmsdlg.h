@@ -47,6 +47,8 @@ void SrvConnectionRemember(SrvConnection* connection);
 // keep in its own file, 3 discard, 4 cancel (offered with allowCancel only).
 int DbmsSaveChoiceDialog(const char* alias, int allowCancel);
 Flag16 DbmsSaveCopyCommand();  // a copy of an open table made on a server
+// The same for a table chosen already; `clauses` (a CoordSys clause) end the statement.
+Flag16 DbmsSaveCopyOf(const std::string& alias, const std::string& clauses);
 
 // " Type ODBC Connection n Table "name"" after the statement text: the
 // server table the chooser named.

@@ -460,14 +460,14 @@ void DbmsStartCoordSys(CoordSysRec* out) {
         CSysFromPreferences(out);
         return;
     }
-    if (map->coordSys.type != 0) {
-        CSysInit(out, map->coordSys.type, &map->coordSys.params);
+    if (map->content->coordSys.type != 0) {
+        CSysInit(out, map->content->coordSys.type, &map->content->coordSys.params);
         return;
     }
     DRect extent{}, registered{};
-    MapWinComputeBounds(window, map, &extent, 0);
-    CSysApplyRegAffineRect(&extent, &registered, &map->coordSys);
-    CSysCopyWithBounds(out, &map->coordSys, &registered);
+    MapWinComputeBounds(map, &extent, 0);
+    CSysApplyRegAffineRect(&extent, &registered, &map->content->coordSys);
+    CSysCopyWithBounds(out, &map->content->coordSys, &registered);
 }
 
 void DbmsCoordSysBounds(DbmsMappableRun* r) {

@@ -649,5 +649,5 @@ Flag16 DigitizerSetupDialog(const CoordSysRec* coordSys) {
 Flag16 DigitizerSetupCommand() {
     PwlWindow* front = MapUiFrontWindow();
     MapWinRec* map = front && MapUiWindowKind(front) == kWinKindMap ? MapWinFromWindow(front) : nullptr;
-    return DigitizerSetupDialog(map ? &map->coordSys : nullptr);
+    return DigitizerSetupDialog(map ? &map->content->coordSys : nullptr);
 }

@@ -38,7 +38,7 @@ Flag16 FileOpenViewChoice(int* view, int mappable, TableRec* table) {
     // The map's view in the table's own integer coordinates, against its objects' bounds.
     DRect geo{};
     DatumRec datum{};
-    CSysRawUnitsRectToGeoRect(&rec->view, &geo, &datum, &rec->coordSys);
+    CSysRawUnitsRectToGeoRect(&rec->content->view, &geo, &datum, &rec->content->coordSys);
     IntRect shown{};
     CSysGeoRectToIntRect(&geo, &datum, &shown, &base->mapPart.coordsys);
     *view = RectsOverlap(shown, base->mapPart.bounds) ? kViewAddToMap : kViewNewMap;

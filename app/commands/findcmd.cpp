@@ -335,7 +335,7 @@ std::int32_t FindDlgProc(PwlWindow* w, PwlEvent* e) {
 }  // namespace
 
 bool FindDialogRun(GeocodeOptions* o) {
-    PwlWindow* target = o->window;
+    PwlWindow* target = o ? o->window : nullptr;
     FindDlgState s;
     if (o->searchTable) {
         s.searchTable = o->searchTable->alias;

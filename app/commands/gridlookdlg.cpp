@@ -614,7 +614,7 @@ std::string GridLookStatements(std::int32_t windowId, int layerNumber, const cha
 
 Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
     MapWinRec* map = MapWinFromWindow(window);
-    LayerRec* layer = map ? LayerListNth(&map->layers, layerIndex) : nullptr;
+    LayerRec* layer = map ? LayerListNth(&map->content->layers, layerIndex) : nullptr;
     if (!layer || !LayerIsGrid(layer)) return 0;
     GridLookRun run;
     run.work = LayerWorkTheme(layer);
@@ -684,7 +684,7 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
         start = end == std::string::npos ? statements.size() : end + 1;
     }
     // The layer's theme reads the grid made or shaded again, and every window of it draws it.
-    ThemeRec* shown = MapWinLayerTheme(window, layerIndex);
+    ThemeRec* shown = MapWinLayerTheme(MapContentOfWindow(window), layerIndex);
     if (!shown) return 1;
     if (run.remakeChanged && !ThmGridRecreate(shown)) return 0;
     if (s.shade && !ThmGridReopenFile(shown)) return 0;

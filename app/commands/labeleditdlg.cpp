@@ -24,6 +24,7 @@
 #include "mapwin/labelstate.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
+#include "mapwin/maprec.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -214,7 +215,9 @@ std::int32_t LabelEditDialogProc(PwlWindow* d, PwlEvent* e) {
 
 Flag16 LabelEditDialogRun(PwlWindow* window, LayerRec* layer, TableRec* table, const MapObject* label) {
     if (!window || !layer || !label) return 0;
-    MapLabelState* state = LayerMapLabelState(layer);
+    // The labels of the map window the dialog edits.
+    MapWinRec* map = MapWinFromWindow(window);
+    MapLabelState* state = map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
     LabelEditDlgRec r;
     if (!state || !LabelEditLoad(label, &r)) return 0;
     const LabelEditDlgRec untouched = r;

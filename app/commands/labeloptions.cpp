@@ -120,7 +120,7 @@ bool LabelDlgLoad(PwlWindow* d, LabelDlgRec* r) {
     r->partial = LayerLabelGetPartialSegments(l);
     r->duplicates = !LayerLabelGetNoDuplicates(l);
     r->autoOff = !LayerLabelGetAuto(l);
-    const int unit = r->map->distanceUnits.unit;
+    const int unit = r->map->content->distanceUnits.unit;
     const char* name = UnitLongName(unit);
     DlgSetItemText(d, kLoMinUnit, name ? name : "");
     DlgSetItemText(d, kLoMaxUnit, name ? name : "");

@@ -89,7 +89,7 @@ LcCell LcCellOf(LayerRec* l, int column, const MapWinRec* map) {
     switch (column) {
         case kColVisible:
             return {!(l->flags & kLayerCosmetic) && (LcIsThematic(l) || LayerControlRowShown(l)), shown,
-                    !shown || LayerVisibleAtZoom(l, map)};
+                    !shown || LayerVisibleAtZoom(l, map->content)};
         case kColEditable:
             return {LayerIsEditable(l) && shown, shown && (l->flags & kLayerEditable), true};
         case kColSelectable:
@@ -385,7 +385,7 @@ bool LayerControlAddTable(LayerCtlState* s, const std::string& name) {
     LayerInit(layer, table);
     layer->controlPosition = -1;
     layer->sourceLayer = nullptr;
-    layer->map = s->map;
+    layer->map = s->map->content;
     int index = 0;
     LayerListInsertByClass(s->working, layer, &index);
     return true;
@@ -591,8 +591,8 @@ Flag16 LayerListCopyNumbered(const LayerList* mapLayers, LayerList* working) {
 
 Flag16 LayerControlWorkingList(const MapWinRec* map, LayerList* working) {
     *working = LayerList{};
-    if (!map || !map->cosmeticLayer || !LcCopyLayerInto(working, map->cosmeticLayer, -2) ||
-        !LayerListCopyNumbered(&map->layers, working)) {
+    if (!map || !map->content->cosmeticLayer || !LcCopyLayerInto(working, map->content->cosmeticLayer, -2) ||
+        !LayerListCopyNumbered(&map->content->layers, working)) {
         LayerListFree(working);
         ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
@@ -648,7 +648,7 @@ Flag16 LayerControlCmd(PwlWindow* window, MapWinRec* map) {
     RunNumberedDialog(kLayerCtlDialog, defs, kDlgEventMask, LayerControlDialogProc,
                       reinterpret_cast<PwlAttrValue>(&s));
     if (s.accepted && CommandWindowStillOpen(window))
-        LayerControlApply(&working, map->cosmeticLayer, &map->layers, map);
+        LayerControlApply(&working, map->content->cosmeticLayer, &map->content->layers, map);
     LayerListFree(&working);
     return 1;
 }

@@ -165,7 +165,8 @@ void LcLabelClauses(std::string* out, const LayerRec* s, LayerRec* r, LayerRec* 
         double lo = 0, hi = 0;
         if (LayerLabelZoomRange(l, &lo, &hi)) {
             // The range is kept in the map's distance units; the Units clause reads short names.
-            const int unit = map ? static_cast<int>(map->distanceUnits.unit) : static_cast<int>(kUnitMile);
+            const int unit =
+                map ? static_cast<int>(map->content->distanceUnits.unit) : static_cast<int>(kUnitMile);
             c += " Zoom (" + LcNumber(lo) + ", " + LcNumber(hi) + ") Units \"" + LcUnitShort(unit) + "\"";
         } else {
             c += LayerLabelVisibilityOn(l) ? " On" : " Off";

@@ -368,7 +368,7 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
     r.working = working;
     if (!LayerNewCopy(working, &r.copyHandle, &r.copy) || !r.copy) return 0;
     gDisplayOpen = true;
-    r.units = map->distanceUnits.unit;
+    r.units = map->content->distanceUnits.unit;
     r.wasVisible = working->displayMode != kLayerDisplayOff;
     const std::uint16_t from = r.copy->zoomUnits ? r.copy->zoomUnits : static_cast<std::uint16_t>(r.units);
     UnitsConvert(&r.zoomMin, r.units, r.copy->zoomMin, from);

@@ -74,7 +74,7 @@ bool RecentMapCoordSys(CoordSysRec* out) {
     PwlWindow* w = WinLastOfKind(kWinKindMap);
     MapWinRec* map = w ? MapWinFromWindow(w) : nullptr;
     if (!map) return false;
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         if (l->flags & kLayerCosmetic) continue;
         LayerGetCoordSys(l, out);
         return out->type != 0;

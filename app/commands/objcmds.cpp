@@ -398,7 +398,7 @@ Flag16 ObjectsCmdTables(PwlWindow* window, ObjectsCmdRecord* record) {
     TableRec* table = nullptr;
     BaseTableRec* base = nullptr;
     if (!SelectionGetTables(&table, &base, 1) || !table || !base) return 0;
-    TableRec* target = WinEditableTable(window);
+    TableRec* target = WinEditableTable(MapContentOfWindow(window));
     if (!target) return 0;
     record->selectionTable = table;
     record->baseTable = base;
@@ -433,19 +433,19 @@ Flag16 ObjectsCmdSameTable(const TableRec* remembered, BaseTableRec* base) {
 
 std::int16_t ObjectsCmdDistanceUnit(PwlWindow* window) {
     MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr;
-    return rec && UnitIsValid(rec->distanceUnits.unit) ? rec->distanceUnits.unit
-                                                       : static_cast<std::int16_t>(kUnitMile);
+    return rec && UnitIsValid(rec->content->distanceUnits.unit) ? rec->content->distanceUnits.unit
+                                                                : static_cast<std::int16_t>(kUnitMile);
 }
 
 std::int16_t ObjectsCmdAreaUnit(PwlWindow* window) {
     MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr;
-    return rec && UnitIsValid(rec->areaUnits.unit) ? rec->areaUnits.unit
-                                                   : static_cast<std::int16_t>(kUnitSquareMile);
+    return rec && UnitIsValid(rec->content->areaUnits.unit) ? rec->content->areaUnits.unit
+                                                            : static_cast<std::int16_t>(kUnitSquareMile);
 }
 
 std::int16_t ObjectsCmdDistanceType(PwlWindow* window) {
     MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr;
-    return rec ? static_cast<std::int16_t>(rec->distanceType ? 1 : 0) : 0;
+    return rec ? static_cast<std::int16_t>(rec->content->distanceType ? 1 : 0) : 0;
 }
 
 void DlgFillUnitList(PwlWindow* dialog, int id, int areas, int current) {

@@ -1189,7 +1189,7 @@ void OifShowScale(PwlWindow* w, FrameRun* r) {
         return;
     }
     r->scale = OifMeasureScale(r);
-    const int mapUnit = map->distanceUnits.unit;
+    const int mapUnit = map->content->distanceUnits.unit;
     if (r->ratio) {
         double ratio = 0;
         UnitsConvert(&ratio, r->paperUnit, r->scale, mapUnit);
@@ -1223,7 +1223,7 @@ void LayoutFrameApplyScale(FrameRun* r, PwlWindow* dialog) {
     double value = 0;
     if (!map || !DlgTextToDouble(DlgControlText(dialog, kOifScale).c_str(), &value) || value <= 0) return;
     double scale = value;
-    if (r->ratio) UnitsConvert(&scale, map->distanceUnits.unit, value, r->paperUnit);
+    if (r->ratio) UnitsConvert(&scale, map->content->distanceUnits.unit, value, r->paperUnit);
     const bool typed = std::fabs(scale - r->shownScale) > 1e-12 * std::max(1.0, std::fabs(scale));
     if (!typed && !r->keepScale) return;
     r->scale = scale;
@@ -1232,12 +1232,13 @@ void LayoutFrameApplyScale(FrameRun* r, PwlWindow* dialog) {
     // The width that shows the map's view at the scale; the height follows
     // the frame's shape when it is filled, else the map's with a margin.
     const double oldWidth = r->edited.x2 - r->edited.x1, oldHeight = r->edited.y2 - r->edited.y1;
-    const double width = map->zoom / scale;
+    const double width = map->content->zoom / scale;
     double height = 0;
     if (r->frame.u.frame.flags & 1) {
         height = oldWidth > 0 ? oldHeight * width / oldWidth : oldHeight;
     } else {
-        const double vw = map->view.x2 - map->view.x1, vh = map->view.y2 - map->view.y1;
+        const double vw = map->content->view.x2 - map->content->view.x1,
+                     vh = map->content->view.y2 - map->content->view.y1;
         height = (vw > 0 ? width * std::fabs(vh / vw) : oldHeight) * 1.01;
     }
     const double cx = (r->edited.x1 + r->edited.x2) / 2, cy = (r->edited.y1 + r->edited.y2) / 2;
@@ -1437,11 +1438,12 @@ void OifApplyZoom(const FrameRun& r) {
                            &content);
     const double widthUnits = (content.x2 - content.x1) / r.twipsPerUnit;
     const double zoom = widthUnits * r.scale;
-    if (!(zoom > 0) || std::fabs(zoom - map->zoom) <= 1e-9 * map->zoom) return;
+    if (!(zoom > 0) || std::fabs(zoom - map->content->zoom) <= 1e-9 * map->content->zoom) return;
     char number[64];
     std::snprintf(number, sizeof number, "%.10g", zoom);
     const std::string text = "Set Map Window " + std::to_string(LayoutSysIdOf(mapWindow)) + " Zoom " +
-                             number + " Units " + WsQuote(UnitShortNameText(map->distanceUnits.unit));
+                             number + " Units " +
+                             WsQuote(UnitShortNameText(map->content->distanceUnits.unit));
     RunStatementText(text.c_str(), 1);
 }
 
@@ -1507,13 +1509,13 @@ Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, Map
     ObjectInfoRec& r = *rec;
     InitMapObject(&r.object, kObjNone);
     if (!ObjCopy(object, &r.object)) return 0;
-    r.windowSys = map->coordSys;
+    r.windowSys = map->content->coordSys;
     LayerGetCoordSys(layer, &r.tableSys);
     r.units[0] = CSysGetType(&r.windowSys) == 1 ? static_cast<int>(kUnitDegree) : CSysGetUnits(&r.windowSys);
-    r.units[1] = map->distanceUnits.unit;
-    r.distanceFormat = map->distanceUnits;
-    r.units[2] = map->areaUnits.unit;
-    r.distanceType = static_cast<std::int16_t>(map->distanceType);
+    r.units[1] = map->content->distanceUnits.unit;
+    r.distanceFormat = map->content->distanceUnits;
+    r.units[2] = map->content->areaUnits.unit;
+    r.distanceType = static_cast<std::int16_t>(map->content->distanceType);
     if (editable) r.flags |= kObjInfoEditable;
     const ObjectKind kind = r.object.kind;
     if (kind == kObjEllipse || kind == kObjArc) r.flags |= kObjInfoHalfSizes;

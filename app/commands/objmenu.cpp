@@ -31,7 +31,7 @@ Flag16 ObjectsMenuCommand(std::int32_t command) {
         case 1607:
             return ObjectsConvertCmd(window, true);
         case 1610:
-            return EchoSetTargetOn(window);
+            return EchoSetTargetOn(MapContentOfWindow(window));
         case 1611:
             return EchoSetTargetOff();
         case 1612:

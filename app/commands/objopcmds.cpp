@@ -25,6 +25,7 @@
 #include "frame/notify.h"
 #include "geometry/idset.h"
 #include "kestrel/objectschecks.h"
+#include "mapwin/maprec.h"
 #include "objects/objengine.h"
 #include "objects/objops.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -708,7 +709,7 @@ void ObjOpDisaggregateForget(TableRec* table) {
 
 Flag16 ObjectsCombineCmd(PwlWindow* window) {
     if (!CheckSelectionForCmd1605() || !window) return 0;
-    TableRec* editable = WinEditableTable(window);
+    TableRec* editable = WinEditableTable(MapContentOfWindow(window));
     if (!editable) return 0;
     ObjOpRecord r;
     r.op = kOpCombine;
@@ -738,7 +739,7 @@ Flag16 ObjectsBufferCmd(PwlWindow* window) {
                 if (!SelectionGetTables(&table, &base, 1) || !table) return 0;
                 r.sourceTable = table;
                 r.useSelection = 1;
-                r.targetTable = WinEditableTable(window);
+                r.targetTable = WinEditableTable(MapContentOfWindow(window));
                 if (!r.targetTable) return 0;
             } else {
                 OpTablesDialog(&tables);
@@ -796,7 +797,7 @@ Flag16 ObjectsVoronoiCmd(PwlWindow* window) {
             ReportError(kSevError, kMsgVoronoiFewPoints);
             return 0;
         }
-        TableRec* target = WinEditableTable(window);
+        TableRec* target = WinEditableTable(MapContentOfWindow(window));
         if (!target) return 0;
         r.useSelection = 1;
         if (!ObjOpFromSelection(&r, target) || !ObjOpAllocRules(&r)) return 0;
@@ -836,7 +837,7 @@ Flag16 ObjectsOffsetCmd(PwlWindow* window) {
     // Each object is moved on its own: no sums or averages over rows.
     r.onePerRow = 1;
     r.sourceTable = table;
-    r.targetTable = WinEditableTable(window);
+    r.targetTable = WinEditableTable(MapContentOfWindow(window));
     if (!r.targetTable) return 0;
     OffsetInitSettings(&r, window);
     Flag16 result = 0;
@@ -877,7 +878,8 @@ Flag16 ObjectsTargetOpCmd(PwlWindow* window, std::int16_t operation) {
     r.op = operation;
     r.useSelection = 1;
     r.intoTarget = targetHasObject;
-    if (!ObjOpFromSelection(&r, WinEditableTable(window)) || !ObjOpAllocRules(&r)) return 0;
+    if (!ObjOpFromSelection(&r, WinEditableTable(MapContentOfWindow(window))) || !ObjOpAllocRules(&r))
+        return 0;
     if (operation != kOpSplitCutter) return TargetOpFinishRun(&r);
     TableRec* target = ObjectsTargetTable();
     BaseTableRec* targetBase = OpBase(target);
@@ -913,7 +915,7 @@ Flag16 ObjectsDisaggregateCmd(PwlWindow* window) {
     TableRec* table = nullptr;
     BaseTableRec* base = nullptr;
     if (!SelectionGetTables(&table, &base, 1) || !table) return 0;
-    TableRec* target = WinEditableTable(window);
+    TableRec* target = WinEditableTable(MapContentOfWindow(window));
     if (!target) return 0;
     ObjOpRecord r;
     r.op = kOpDisaggregate;
@@ -945,7 +947,7 @@ Flag16 ObjectsSplitAtNodeCmd(PwlWindow* window) {
     std::int32_t selected = -1, node = -1;
     if (!NodeSelSingleNode(&selected)) selected = -1;
     if (!CheckSelectionForCmd1626(selected, &node) || !window) return 0;
-    TableRec* target = WinEditableTable(window);
+    TableRec* target = WinEditableTable(MapContentOfWindow(window));
     if (!target) return 0;
     ObjOpRecord r;
     r.op = kOpSplitAtNode;

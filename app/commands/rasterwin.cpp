@@ -324,7 +324,7 @@ void DrawCross(PwlWindow* w, PwlPoint at, int half, std::uint32_t colour, int wi
 }
 
 void DrawWindow(RasterWinRec* r) {
-    PwlWindow* w = r->window;
+    PwlWindow* w = r ? r->window : nullptr;
     DrawSetPenValues(w, 1, 2, kRwBackground);
     BrushStyle back{2, kRwBackground, kRwBackground, 0};
     DrawSetBrush(w, &back);
@@ -594,7 +594,7 @@ void CloseWindow(RasterWinRec* r, bool accept) {
     }
     gRasterWin = nullptr;
     PickTool(false);
-    PwlWindow* w = r->window;
+    PwlWindow* w = r ? r->window : nullptr;
     pwl_win_set_data(w, 0);
     pwl_win_destroy(w);
     const DoneFn done = r->done;

@@ -300,8 +300,8 @@ Flag16 RedistrictCommand() {
         return 0;
     }
     RedistrictDialogRun run;
-    for (int i = 0; i < MapWinLayerCount(map); ++i) {
-        LayerRec* l = MapWinGetLayer(map, i);
+    for (int i = 0; i < MapWinLayerCount(MapContentOfWindow(map)); ++i) {
+        LayerRec* l = MapWinGetLayer(MapContentOfWindow(map), i);
         if (!l || l->theme || LayerIsSeamless(l) || !l->table) continue;
         if (BaseTableOwner(BaseTableOf(l->table)) != l->table) continue;
         if (std::find(run.tables.begin(), run.tables.end(), l->table) == run.tables.end())

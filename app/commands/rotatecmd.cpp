@@ -225,7 +225,7 @@ void RotateInitSettings(RotateSettings* s, PwlWindow* window) {
     // Every window here is a map: only the recompute flag, or a first run, asks again.
     if (!gRotateMemory.set || s->recompute) RotateDefaultPoint(window, &s->point, &s->datum);
     s->window = window;
-    if (MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr) s->coordSys = rec->coordSys;
+    if (MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr) s->coordSys = rec->content->coordSys;
 }
 
 Flag16 ObjectsRotateCmd(PwlWindow* window) {

@@ -6,16 +6,23 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/dbmsdlg.h"
 #include "commands/fileopen.h"
 #include "commands/pickers.h"
+#include "commands/projchooser.h"
+#include "commands/tablefacts.h"
+#include "commands/tablestruct.h"
+#include "coordsys/prjlist.h"
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "dialogs/accessdlg.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/filedlg_server.h"
 #include "dialogs/filedlgrun.h"
 #include "dialogs/prefsfile.h"
 #include "frame/help.h"
@@ -23,6 +30,7 @@
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "remotedb/srvdriver.h"
 #include "res/msgids.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
@@ -31,6 +39,16 @@ namespace {
 
 constexpr int kTableKind = 1;
 constexpr int kDbaseKind = 18;
+constexpr int kAccessKind = 63;
+constexpr int kSaveCopyRounds = 50;
+
+// The save dialog's record of Save Copy As: whether it shows the projection
+// button, whether the user changed the projection, and the system.
+struct SaveAsHookRecord {
+    std::int16_t showProjection = 0;
+    std::int16_t projectionChanged = 0;
+    CoordSysRec coordSys{};
+};
 
 std::string AliasOrSelection(const std::string& name) {
     return name.empty() ? std::string(kSelectionName) : name;
@@ -182,6 +200,25 @@ Flag16 RevertTableCommand() {
     return ok;
 }
 
+Flag16 SaveAsDlgHook(int event, FileKind kind, const char*, void* data) {
+    auto* r = static_cast<SaveAsHookRecord*>(data);
+    if (!r) return 1;
+    if (event == 3) return r->showProjection;
+    if (event != 2) return 1;
+    // The projection button: the user chooses on the record's copy.
+    CoordSysRec chosen = r->coordSys;
+    Flag16 changed = 0;
+    if (!ChooseCoordSys(&chosen, 1, &changed) || !changed) return 1;
+    // A table without extension cannot keep the projections of types 26 to 31.
+    if (kind == 2 && chosen.type >= 26 && chosen.type <= 31) {
+        ShowWarningBox(LoadResString(kStrSaveCopyProjectionRefused));
+        return 1;
+    }
+    r->coordSys = chosen;
+    r->projectionChanged = 1;
+    return 1;
+}
+
 Flag16 SaveCopyAsCommand() {
     std::vector<std::string> names;
     if (!DlgChooseTable(2550, TblCanPack, &names, 0) || names.empty()) return 0;
@@ -189,16 +226,59 @@ Flag16 SaveCopyAsCommand() {
     char path[kPathSize] = {};
     StrCopyBounded(path, DefaultTablePath(names[0]).c_str(), sizeof path);
     FileKind kind = kTableKind;
-    int answer =
-        FileDlgSaveFull(path, LoadResString(kStrSaveCopyTitle), 0x148, &kind, nullptr, nullptr, nullptr, 0);
-    if (answer != 2) return 0;
+    // The table's coordinate system for the projection button; none, no button.
+    SaveAsHookRecord hook;
+    TableRec* table = FindTableOrSelection(alias.c_str(), nullptr);
+    if (table && table->baseCount > 0 && table->bases[0] && table->bases[0]->mapPart.coordsys.type != 0) {
+        hook.coordSys = table->bases[0]->mapPart.coordsys;
+        hook.showProjection = 1;
+    }
+    const std::int32_t flags = 0x148 | (ServerDriversAvailable() ? kFileDlgServerEntries : 0);
+    // An Access database asks for the new table's name (and password); a check that fails shows the dialog
+    // again.
+    AccessTableDesc access{};
+    bool passworded = false;
+    for (int round = 0;; ++round) {
+        // A dialog that keeps answering without its user ends the command.
+        if (round >= kSaveCopyRounds || FileDlgSaveFull(path, LoadResString(kStrSaveCopyTitle), flags, &kind,
+                                                        SaveAsDlgHook, &hook, nullptr, 0) != 2)
+            return 0;
+        if (kind != kAccessKind) break;
+        AccessTableDescFree(&access);
+        if (AccessNewTableCheck(path, &access)) {
+            passworded = access.password && static_cast<const char*>(access.password)[0];
+            break;
+        }
+    }
+    std::string coordSys;
+    if (hook.projectionChanged) {
+        char clause[2048] = "";
+        if (!CoordSysToClause(&hook.coordSys, clause, sizeof clause, 1)) return 0;
+        coordSys = std::string(" ") + clause;
+    }
+    if (kind == kFileKindServerTable) return DbmsSaveCopyOf(alias, coordSys);
     std::string clause;
-    if (!CopyTypeClause(kind, &clause)) {
+    if (kind == kAccessKind) {
+        TableTypeSpec spec;
+        auto text = [](MemHandle h) { return std::string(h ? static_cast<const char*>(h) : ""); };
+        spec.databasePath = text(access.databasePath);
+        spec.tableName = text(access.tableName);
+        spec.password = text(access.password);
+        spec.accessVersion = access.version;
+        AccessTableDescFree(&access);
+        // The definition beside the database, named after it.
+        PathCopyWithKindExt(path, spec.databasePath.c_str(), kTableKind);
+        CreateTableClauseText(&clause, kAccessKind, &spec);
+        std::fill(spec.password.begin(), spec.password.end(), '\0');
+    } else if (!CopyTypeClause(kind, &clause)) {
         ReportError(kSevError, kMsgNotAvailable, "Save Copy of this type");
         return 0;
     }
-    std::string text = StatementFilled(kStrStmtSaveCopy, {alias, QuotedPath(path)}) + clause;
-    if (!TblCmdRun(text)) return 0;
+    std::string text = StatementFilled(kStrStmtSaveCopy, {alias, QuotedPath(path)}) + clause + coordSys;
+    // A statement with a password is not recorded.
+    const Flag16 ok = passworded ? ExecStatementText(text.c_str(), 1) : TblCmdRun(text);
+    std::fill(text.begin(), text.end(), '\0');
+    if (!ok) return 0;
     PrefsSetKindFolder(kTableKind, TblCmdFolderOf(path).c_str());
     RecentFilesAdd(path, 1, 1, kTableKind);
     return 1;

@@ -5,12 +5,17 @@
 // typed statement.
 #include <string>
 
+#include "core/path.h"
 #include "core/types.h"
 
 Flag16 CloseTableCommand();
 Flag16 CloseAllCommand();
 Flag16 SaveTableCommand();
 Flag16 SaveCopyAsCommand();
+// The save dialog's hook of Save Copy As: event 3 asks whether the dialog
+// shows the projection button, event 2 is its press (the chooser on the
+// record's system); `data` is the command's record.
+Flag16 SaveAsDlgHook(int event, FileKind kind, const char* path, void* data);
 Flag16 RevertTableCommand();
 // File > Save Query: a query table's Select saved as a table of type QUERY.
 Flag16 SaveQueryCommand();

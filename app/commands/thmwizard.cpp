@@ -462,12 +462,12 @@ bool ThmWizLayerUsable(LayerRec* l) {
 
 std::string ThmWizLayerName(MapWinRec* map, int index) {
     char name[128] = {};
-    if (LayerRec* l = LayerListNth(&map->layers, index)) LayerGetName(l, name, sizeof name);
+    if (LayerRec* l = LayerListNth(&map->content->layers, index)) LayerGetName(l, name, sizeof name);
     return name;
 }
 
 TableRec* ThmWizLayerTable(MapWinRec* map, int index) {
-    LayerRec* l = LayerListNth(&map->layers, index);
+    LayerRec* l = LayerListNth(&map->content->layers, index);
     if (!l) return nullptr;
     if (l->theme && ThmGetTable(l->theme)) return ThmGetTable(l->theme);
     return LayerGetSourceTable(l);
@@ -485,15 +485,15 @@ int ThmWizLayerFromCombo(PwlWindow* d, int id, MapWinRec* map) {
         pwl_list_get_text(combo, i, other, sizeof other);
         if (text == other) ++same;
     }
-    return LayerListFindByName(&map->layers, text.c_str(), same + 1);
+    return LayerListFindByName(&map->content->layers, text.c_str(), same + 1);
 }
 
 void ThmWizFillLayerCombo(PwlWindow* d, int id, ThmWizardRec* w) {
     std::vector<std::string> names;
     std::vector<int> indexes;
-    const int count = LayerListCount(&w->map->layers);
+    const int count = LayerListCount(&w->map->content->layers);
     for (int i = 0; i < count; ++i)
-        if (ThmWizLayerUsable(LayerListNth(&w->map->layers, i))) {
+        if (ThmWizLayerUsable(LayerListNth(&w->map->content->layers, i))) {
             names.push_back(ThmWizLayerName(w->map, i));
             indexes.push_back(i);
         }
@@ -664,9 +664,9 @@ void FieldStepUpdate(PwlWindow* d, FieldStep* s) {
 // The tables of the map's region layers a grid can be clipped to, after "None".
 void FieldStepClipTables(PwlWindow* d, ThmWizardRec* w) {
     std::vector<std::string> names{LoadResString(kStrSampleNone)};
-    const int count = LayerListCount(&w->map->layers);
+    const int count = LayerListCount(&w->map->content->layers);
     for (int i = 0; i < count; ++i) {
-        LayerRec* l = LayerListNth(&w->map->layers, i);
+        LayerRec* l = LayerListNth(&w->map->content->layers, i);
         TableRec* t = l && !l->theme && LayerIsPlainVector(l) ? LayerGetSourceTable(l) : nullptr;
         if (!t || TableMainObjectClass(t) != 3 || !IsValidIdentifier(t->alias)) continue;
         if (std::find(names.begin(), names.end(), std::string(t->alias)) == names.end())
@@ -1402,11 +1402,11 @@ Flag16 ThemeGridApplyNew(PwlWindow* window, ThemeRec* theme) {
     MapWinRec* map = MapWinFromWindow(window);
     char alias[kPathSize] = {};
     PathToAlias(ThmGridInfoText(theme), alias);
-    const int index = map ? LayerListFindByName(&map->layers, alias, 1) : -1;
+    const int index = map ? LayerListFindByName(&map->content->layers, alias, 1) : -1;
     if (index < 0) return 0;
     ThmSetLastAddedLayerPos(index + 1);
     // The new layer's theme takes its inflections from the grid Create Grid wrote.
-    LayerRec* layer = LayerListNth(&map->layers, index);
+    LayerRec* layer = LayerListNth(&map->content->layers, index);
     if (layer && !layer->theme) LayerAttachGridTheme(layer);
     const std::string clause = ThmWriteGridClause(id, theme, index + 1, 0, 1);
     return RunStatementText(clause.c_str(), 1);
@@ -1593,7 +1593,7 @@ std::int32_t ThemeLayerChooseProc(PwlWindow* d, PwlEvent* e) {
     auto* p = reinterpret_cast<ThemeLayerChoice*>(pwl_win_get_data(d));
     if (!p) return 1;
     if (e->kind == kPwlEvCreate) {
-        DlgFillNamedList(d, 4, &p->map->layers, ThemeLayerModifiable, 0);
+        DlgFillNamedList(d, 4, &p->map->content->layers, ThemeLayerModifiable, 0);
         DlgListChoose(d, 4, 0);
         DlgFocusControl(d, 4);
         return 1;
@@ -1606,7 +1606,7 @@ std::int32_t ThemeLayerChooseProc(PwlWindow* d, PwlEvent* e) {
     const int id = e->control.id;
     if (id == 1 || (id == 4 && e->control.a)) {
         const int row = DlgListChosenIndex(d, 4);
-        if (row >= 0) p->chosen = ThemeLayerIndexOfNth(&p->map->layers, row);
+        if (row >= 0) p->chosen = ThemeLayerIndexOfNth(&p->map->content->layers, row);
         pwl_win_destroy(d);
     } else if (id == 2) {
         pwl_win_destroy(d);
@@ -1617,12 +1617,12 @@ std::int32_t ThemeLayerChooseProc(PwlWindow* d, PwlEvent* e) {
 Flag16 ThemeModifyCommand(PwlWindow* window, MapWinRec* map) {
     if (!map) return 0;
     ThemeLayerChoice choice{map};
-    if (ThemeLayerIndexOfNth(&map->layers, 0) < 0) {
+    if (ThemeLayerIndexOfNth(&map->content->layers, 0) < 0) {
         ReportError(kSevError, kMsgThemeLayerHasNone);
         ErrFlush(0);
         return 0;
     }
-    choice.chosen = ThemeSingleLegendLayer(&map->layers);
+    choice.chosen = ThemeSingleLegendLayer(&map->content->layers);
     if (choice.chosen < 0) {
         const std::string title = LoadResString(kStrThemeModifyTitle);
         const PwlControlDef defs[] = {
@@ -1640,7 +1640,7 @@ Flag16 ThemeModifyCommand(PwlWindow* window, MapWinRec* map) {
 }
 
 Flag16 ThemeModifyLayer(PwlWindow* window, MapWinRec* map, std::int32_t layerIndex) {
-    LayerRec* layer = map ? LayerListNth(&map->layers, layerIndex) : nullptr;
+    LayerRec* layer = map ? LayerListNth(&map->content->layers, layerIndex) : nullptr;
     if (!layer) return 0;
     ThemeLayerChoice choice{map};
     choice.chosen = layerIndex;
@@ -1672,6 +1672,6 @@ Flag16 ThemeMapCommand(std::int32_t command) {
     const Flag16 ok = command == 307 ? ThemeCreateWizard(front, MapWinFromWindow(front))
                                      : ThemeModifyCommand(front, MapWinFromWindow(front));
     // The dialogs took the front: the map's menus and tools come back with it.
-    if (CommandWindowStillOpen(front)) MapWinBecameFront(front, MapWinFromWindow(front));
+    if (CommandWindowStillOpen(front)) MapWinBecameFront(MapWinFromWindow(front));
     return ok;
 }

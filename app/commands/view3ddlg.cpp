@@ -230,8 +230,8 @@ TableRec* PrismChosenTable(PwlWindow* w, View3DCreateRecord* r) {
     MapWinRec* map = MapWinFromWindow(r->window);
     if (!map) return nullptr;
     const std::string chosen = DlgListChosenText(w, kIdPrismLayer);
-    for (int i = 0; i < LayerListCount(&map->layers); ++i) {
-        LayerRec* l = LayerListNth(&map->layers, i);
+    for (int i = 0; i < LayerListCount(&map->content->layers); ++i) {
+        LayerRec* l = LayerListNth(&map->content->layers, i);
         char name[128] = {};
         LayerGetName(l, name, sizeof name);
         if (chosen == name && PrismLayerPasses(l)) return LayerGetSourceTable(l);
@@ -285,8 +285,8 @@ std::int32_t PrismDlgProc(PwlWindow* w, PwlEvent* e) {
         DlgSetItemText(w, kId3DElevation, "55");
         std::vector<std::string> names;
         if (MapWinRec* map = MapWinFromWindow(r->window))
-            for (int i = 0; i < LayerListCount(&map->layers); ++i) {
-                LayerRec* l = LayerListNth(&map->layers, i);
+            for (int i = 0; i < LayerListCount(&map->content->layers); ++i) {
+                LayerRec* l = LayerListNth(&map->content->layers, i);
                 if (!PrismLayerPasses(l)) continue;
                 char name[128] = {};
                 LayerGetName(l, name, sizeof name);

@@ -195,7 +195,7 @@ Flag16 RedrawFrontWindowCmd() {
     GetWindowKind(w, &kind, nullptr);
     // A cartographic legend that keeps a map's record is drawn as that map.
     if (kind == kWinKindMap || (kind == kWinKindCartLegend && MapWinFromWindow(w))) {
-        MapWinRedraw(w);
+        MapWinRedraw(MapWinFromWindow(w));
         return 1;
     }
     WinInvalidateRect(w, nullptr);

@@ -204,8 +204,9 @@ int32_t NewTableHandler(PwlWindow* w, PwlEvent* e) {
             }
             if (ListHolds(pwl_ctl_get(w, 6), name.c_str())) {
                 std::string ok = "OK", cancel = Message(kStrCancel);
+                // OK (the first button) replaces the table; Cancel stays.
                 if (AskQuestion(ok.c_str(), cancel.c_str(), nullptr,
-                                Message(kMsgAccessTableExists).c_str()) != 0)
+                                Message(kMsgAccessTableExists).c_str()) != 1)
                     return 1;
             }
             StrCopyBounded(d->tableName, name.c_str(), sizeof d->tableName);

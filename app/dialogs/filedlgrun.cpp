@@ -26,6 +26,20 @@ int gFilterIndex = 1;
 int gFilterServerEntry = 0;  // from 1; 0: no server entry
 std::string gDefaultExt;
 
+// The caller's projection button of a save dialog: its check routine is
+// called with event 2 when it is pressed.
+struct ProjectionButton {
+    SaveCheckRoutine hook = nullptr;
+    void* data = nullptr;
+    FileKind kind = 0;
+    std::string label;
+} gProjectionButton;
+
+void ProjectionPressed() {
+    const ProjectionButton& b = gProjectionButton;
+    if (b.hook) b.hook(2, b.kind, "", b.data);
+}
+
 // Called by the layer with its dialog description just before it is shown.
 std::int32_t DialogHook(std::intptr_t description) {
     auto* fd = reinterpret_cast<PwlNativeFileDialog*>(description);
@@ -35,6 +49,7 @@ std::int32_t DialogHook(std::intptr_t description) {
     fd->default_ext = gDefaultExt.empty() ? nullptr : gDefaultExt.c_str();
     fd->places = FileDlgPlacesBytes();
     fd->server_entry = gFilterServerEntry;
+    if (gProjectionButton.hook) fd->extra_button = gProjectionButton.label.c_str();
     return 1;
 }
 
@@ -100,9 +115,17 @@ int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, F
     PwlAttrValue old = pwl_attr_get(nullptr, kPwlAttrFileDialogHook);
     pwl_attr_set(nullptr, kPwlAttrFileDialogHook, reinterpret_cast<PwlAttrValue>(&DialogHook));
     std::vector<std::string> osFiles;
-    int answer = save      ? pwl_dlg_save_file(&spec, title)
-                 : several ? pwl_dlg_open_files(&spec, title, &osFiles)
-                           : pwl_dlg_open_file(&spec, title);
+    auto show = [&] {
+        return save      ? pwl_dlg_save_file(&spec, title)
+               : several ? pwl_dlg_open_files(&spec, title, &osFiles)
+                         : pwl_dlg_open_file(&spec, title);
+    };
+    int answer = show();
+    // The projection button ends the dialog: the chooser, then the dialog again where the user was.
+    for (int round = 0; answer == 4 && gProjectionButton.hook && round < 100; ++round) {
+        ProjectionPressed();
+        answer = show();
+    }
     pwl_attr_set(nullptr, kPwlAttrFileDialogHook, old);
     const int serverEntry = gFilterServerEntry;
     gFilterServerEntry = 0;
@@ -219,5 +242,10 @@ int FileDlgSaveFull(char* path, const char* title, std::int32_t flags, FileKind*
                     void* hookData, std::int32_t* option, std::intptr_t extra) {
     (void)option;
     (void)extra;
-    return SaveFileDialogRun(path, title, flags, kind, hook, hookData);
+    // The check routine's event 3 tells whether the dialog shows the projection button.
+    const bool button = hook && hook(3, kind ? *kind : 0, path, hookData) == 1;
+    if (button) gProjectionButton = {hook, hookData, kind ? *kind : 0, LoadResString(kStrProjectionButton)};
+    int answer = SaveFileDialogRun(path, title, flags, kind, hook, hookData);
+    gProjectionButton = ProjectionButton{};
+    return answer;
 }

@@ -20,5 +20,8 @@ int FileDlgSaveAs(char* path, const char* title, std::int32_t flags, FileKind* k
                   void* hookData);
 int FileDlgSaveEx(char* path, const char* title, std::int32_t flags, FileKind* kind, SaveCheckRoutine hook,
                   void* hookData, std::intptr_t extra);
+// The full save dialog: the check routine is also asked (event 3) whether
+// the dialog shows the projection button (1 shows it), and told (event 2)
+// when the user presses it.
 int FileDlgSaveFull(char* path, const char* title, std::int32_t flags, FileKind* kind, SaveCheckRoutine hook,
                     void* hookData, std::int32_t* option, std::intptr_t extra);

@@ -1,9 +1,11 @@
 #include "dialogs/font_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "draw/scratchdc.h"
+#include "draw/text.h"
 #include "geometry/drawsvc.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -13,6 +15,9 @@ namespace {
 // The record attribute 10028 points at while it is set.
 PwlFont gDialogFont{};
 bool gFontDialogInstalled = false;
+
+FontStyle gDialogPreference{};
+std::int32_t gAvgCharWidth = 0, gDialogLineHeight = 0;
 
 const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
@@ -92,4 +97,46 @@ Flag16 SystemFontMetrics(std::int32_t* height, std::int32_t* internalLeading, st
     if (internalLeading) *internalLeading = tm.internal_leading;
     if (weight) *weight = 400;  // the stock system font is a regular face
     return 1;
+}
+
+void DialogFontSetPreference(const FontStyle* font) {
+    gDialogPreference = font ? *font : FontStyle{};
+}
+
+Flag16 DialogFontInit() {
+    char face[32] = {};
+    int size = 0, bold = 0, italic = 0;
+    if (gDialogPreference.pointSize > 0) {
+        std::memcpy(face, gDialogPreference.faceName, 31);
+        size = gDialogPreference.pointSize;
+        bold = (gDialogPreference.style & 1) ? 1 : 0;
+        italic = (gDialogPreference.style & 2) ? 1 : 0;
+    } else {
+        // The system font, under the installed face of its family.
+        std::int32_t height = 0, internal = 0, weight = 400;
+        if (!SystemFontMetrics(&height, &internal, &weight)) return 0;
+        const int dpi = std::max(1, PenDeviceResolution());
+        size = ((height - internal) * 72 + dpi / 2) / dpi;
+        bold = weight >= 700 ? 1 : 0;
+        FontLookup("MS Sans Serif", face);
+    }
+    if (size < 1) size = 1;
+    std::int32_t avg = 0, line = 0;
+    if (!DialogFontInstall(face, size, bold, italic, &avg, &line)) return 0;
+    gAvgCharWidth = avg;
+    gDialogLineHeight = line;
+    return 1;
+}
+
+std::int32_t FontAvgCharWidth() {
+    return gAvgCharWidth;
+}
+
+std::int32_t DialogFontLineHeight() {
+    return gDialogLineHeight;
+}
+
+void DialogFontsFree() {
+    DialogFontRemove();
+    FontListFree();
 }

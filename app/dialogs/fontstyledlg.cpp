@@ -19,6 +19,8 @@
 #include "dialogs/stylepalette.h"
 #include "dialogs/stylesample.h"
 #include "draw/bitmap.h"
+#include "draw/text.h"
+#include "draw/textbox.h"
 #include "kestrel/dlgpresets.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -74,10 +76,7 @@ void FdMark(FontStyleDlgRec* r, std::uint32_t bits) {
 
 void FdLookup(const char* face, char out[32]) {
     std::memset(out, 0, 32);
-    if (DialogsGetHooks().fontLookup)
-        DialogsGetHooks().fontLookup(face, out);
-    else
-        StrCopyBounded(out, face ? face : "", 32);
+    FontLookup(face ? face : "", out);
 }
 
 void FdShowSample(PwlWindow* d, FontStyleRun* run) {
@@ -121,9 +120,9 @@ void FdSelectFace(PwlWindow* d, const FontStyle& f) {
 void FdOpen(PwlWindow* d, FontStyleRun* run) {
     FontStyleDlgRec* r = run->rec;
     run->filling = true;
-    if (PwlWindow* list = pwl_ctl_get(d, kFdFace); list && DialogsGetHooks().fontFaceAt) {
+    if (PwlWindow* list = pwl_ctl_get(d, kFdFace)) {
         char face[64];
-        for (std::int32_t n = 0; DialogsGetHooks().fontFaceAt(n, 0, face, sizeof face); ++n)
+        for (std::int32_t n = 0; FontListGetNthShown(n, face, sizeof face); ++n)
             pwl_list_insert(list, -1, face);
     }
     if (PwlWindow* size = pwl_ctl_get(d, kFdSize)) {
@@ -344,7 +343,7 @@ BitmapRec* FontSamplePicture(const char* text, const FontStyle* font, const PwlR
     char face[32];
     FdLookup(f.faceName, face);
     std::memcpy(f.faceName, face, sizeof f.faceName);
-    if (DialogsGetHooks().textBoxDraw) DialogsGetHooks().textBoxDraw(s, &all, &f, text ? text : "");
+    DrawTextBoxLines(s, &all, &f, text ? text : "", 1);
     return StylePictureEnd(s);
 }
 

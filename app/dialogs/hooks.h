@@ -71,13 +71,6 @@ struct DialogsHooks {
     void (*symbolBitmapsReload)();
     // A bitmap symbol's shape turned into its file name (toName 1) or back. Empty: nothing.
     void (*symbolBitmapName)(SymbolStyle* symbol, int toName);
-    // The n-th face (from 0) that font lists show; symbol 1: the n-th symbol
-    // font. Empty: 0.
-    Flag16 (*fontFaceAt)(std::int32_t n, int symbol, char* out, std::int32_t size);
-    // The face a face name is drawn in (installed or substituted), 32 bytes. Empty: the name.
-    void (*fontLookup)(const char* face, char out[32]);
-    // Text broken into lines inside a rectangle, centred, in a font. Empty: nothing drawn.
-    void (*textBoxDraw)(PwlWindow* window, const PwlRect* rect, const FontStyle* font, const char* text);
 };
 
 inline constexpr HookSlot kDialogsHookSlots[] = {
@@ -105,9 +98,6 @@ inline constexpr HookSlot kDialogsHookSlots[] = {
     ORV_HOOK_FILLED(DialogsHooks, symbolSetChanged, "mapwin"),
     ORV_HOOK_FILLED(DialogsHooks, symbolBitmapsReload, "mapwin"),
     ORV_HOOK_FILLED(DialogsHooks, symbolBitmapName, "mapwin"),
-    ORV_HOOK_FILLED(DialogsHooks, fontFaceAt, "frame"),
-    ORV_HOOK_FILLED(DialogsHooks, fontLookup, "frame"),
-    ORV_HOOK_FILLED(DialogsHooks, textBoxDraw, "frame"),
 };
 
 // Copies the table; null empties every hook.

@@ -13,6 +13,7 @@
 #include "draw/bitmap.h"
 #include "draw/draw.h"
 #include "draw/scratchdc.h"
+#include "draw/textbox.h"
 #include "geometry/styles.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -235,9 +236,8 @@ BitmapRec* StyleSampleFont(PwlWindow* dialog, std::int32_t id, const FontStyle* 
     FontStyle f = *font;
     f.pointSize = static_cast<std::int16_t>(std::clamp<int>(f.pointSize, 8, 18));
     const std::string text = LoadResString(kStrStyleFontSample);
-    return SampleOf(area, [&](PwlWindow* s, const PwlRect& r) {
-        if (DialogsGetHooks().textBoxDraw) DialogsGetHooks().textBoxDraw(s, &r, &f, text.c_str());
-    });
+    return SampleOf(area,
+                    [&](PwlWindow* s, const PwlRect& r) { DrawTextBoxLines(s, &r, &f, text.c_str(), 1); });
 }
 
 BitmapRec* StyleSampleColorRect(PwlWindow* dialog, std::int32_t id, std::uint32_t rgb) {

@@ -17,6 +17,7 @@
 #include "dialogs/styledlg_int.h"
 #include "dialogs/stylepalette.h"
 #include "dialogs/stylesample.h"
+#include "draw/text.h"
 #include "kestrel/dlgpresets.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -114,11 +115,8 @@ void SdFillFontList(PwlWindow* d, const SymbolStyle& s) {
     std::vector<std::string> names;
     names.push_back(LoadResString(kStrSymbolSetVector));
     names.push_back(LoadResString(kStrSymbolSetBitmap));
-    if (DialogsGetHooks().fontFaceAt) {
-        char face[64];
-        for (std::int32_t n = 0; DialogsGetHooks().fontFaceAt(n, 1, face, sizeof face); ++n)
-            names.push_back(face);
-    }
+    char face[64];
+    for (std::int32_t n = 0; FontListGetNthSymbol(n, face, sizeof face); ++n) names.push_back(face);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return StrCompareNoCase(a.c_str(), b.c_str()) < 0;
     });

@@ -14,7 +14,7 @@
 #include "core/utils.h"
 #include "docwins/browsersys.h"
 #include "docwins/redistrict.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/notify.h"
 #include "frame/tile.h"
 #include "frame/winwrap.h"

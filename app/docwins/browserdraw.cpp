@@ -13,7 +13,7 @@
 #include "draw/drawbusy.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/winwrap.h"
 #include "tables/tablerec.h"
 #include "values/value.h"

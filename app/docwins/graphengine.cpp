@@ -16,7 +16,7 @@
 #include "docwins/graph.h"
 #include "draw/draw.h"
 #include "draw/drawdev.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "mapwin/maphighlight.h"

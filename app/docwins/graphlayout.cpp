@@ -8,7 +8,7 @@
 #include "core/utils.h"
 #include "docwins/graph.h"
 #include "docwins/graphplot.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/winwrap.h"
 #include "values/value.h"
 

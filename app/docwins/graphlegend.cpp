@@ -9,7 +9,7 @@
 #include "docwins/graph.h"
 #include "draw/draw.h"
 #include "draw/drawbusy.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/winprint.h"
 #include "mapwin/mapdraw.h"
 #include "mapwin/symbol.h"

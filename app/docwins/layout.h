@@ -22,6 +22,7 @@ struct PwlWindow;
 struct TableRec;
 struct BaseTableRec;
 struct PrintSettings;
+struct MapContent;
 struct MapWinRec;
 struct LegendWinRecord;
 struct InfoWinRec;
@@ -216,7 +217,7 @@ double LayoutFrameScale(PwlWindow* layoutWindow, const MapObject* frame, DRect* 
 // The system of a map shown in a frame rectangle of window pixels (FillFrame:
 // the map's zoom and centre over the whole frame; else its view fitted, and
 // the frame rectangle shrunk to it).
-Flag16 MapViewIntoFrame(const MapWinRec* map, IntRect* frameRect, CoordSysRec* out, int fillFrame);
+Flag16 MapViewIntoFrame(const MapContent* map, IntRect* frameRect, CoordSysRec* out, int fillFrame);
 using LayoutFrameFn = Flag16 (*)(PwlWindow* window, LayoutRec* layout, const MapObject* frame, void* arg);
 void LayoutForEachFrame(PwlWindow* window, LayoutRec* layout, LayoutFrameFn fn, void* arg);
 Flag16 LayoutFrameMarkDrawn(LayoutRec* layout, std::int32_t row, int drawn);

@@ -21,7 +21,7 @@
 #include "docwins/view3d.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/msgwin.h"
 #include "frame/offscreen.h"
 #include "frame/winreg.h"
@@ -173,9 +173,10 @@ template <class Render>
 bool LyRenderClipped(LayoutDrawTarget* target, const IntRect& clip, Render render) {
     const bool output = target->printing || target->exporting;
     MapRenderTarget t = target->printing ? MapTargetOfPrinter(target->draw) : MapTargetOfWindow(target->draw);
-    MapRenderOptions o = MapRenderOptionsFor(target->printing ? kMapOutputPrint
-                                             : output         ? kMapOutputExport
-                                                              : kMapOutputFrame);
+    MapRenderSettings o = MapRenderSettingsFor(target->printing ? kMapOutputPrint
+                                               : output         ? kMapOutputExport
+                                                                : kMapOutputFrame,
+                                               MapRenderView{});
     if (output) o.resolution = target->resolution;
     o.styleScale = target->zoom;
     const std::int32_t state = DrawDev()->saveState(target->draw);
@@ -189,21 +190,24 @@ IntRect LyShifted(const IntRect& r, int dx, int dy) {
     return IntRect{r.x1 + dx, r.y1 + dy, r.x2 + dx, r.y2 + dy};
 }
 
-// A map in a frame at the map's own view fitted into (or filling) the frame.
-bool LyDrawMapFrame(LayoutDrawTarget* target, MapWinRec* map, const IntRect& f, const IntRect& c, int fill) {
+// A map's content in a frame at its own view fitted into (or filling) the
+// frame; the labels placed go to `labels` (the map window's, which it reuses).
+bool LyDrawMapFrame(LayoutDrawTarget* target, const MapContent* map, MapLabelState* labels, const IntRect& f,
+                    const IntRect& c, int fill) {
     IntRect frame = f;
     CoordSysRec sys{};
     if (!MapViewIntoFrame(map, &frame, &sys, fill)) return false;
     const IntRect clip = LyIntersect(frame, c);
     if (LyEmpty(clip)) return true;
-    return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderOptions& o, int dx, int dy) {
+    return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderSettings& o, int dx, int dy) {
         // The system moved so that the clip's corner is the image's (0, 0).
         CoordSysRec part = sys;
         if (dx || dy) CSysShiftViewOrigin(&part, dx, dy);
         const IntRect device = LyShifted(frame, dx, dy);
-        MapRenderView view{};
-        MapRenderViewOfSystem(&part, &device, &view);
-        MapRender(map, &view, t, &o);
+        MapRenderSettings settings = o;
+        MapRenderViewOfSystem(&part, &device, &settings.view);
+        MapRenderResult result{labels, 0};
+        MapRender(map, settings, t, &result);
         return true;
     });
 }
@@ -216,16 +220,16 @@ bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRec
     const MapWinRec* rec = MapWinFromWindow(legend);
     if (!rec) return false;
     const IntRect inch = LyTwipsToPixels(&target->transform, IntRect{0, 0, kTwipsPerInch, kTwipsPerInch});
-    const DRect& a = rec->wholeBounds;
+    const DRect& a = rec->content->wholeBounds;
     const IntRect f{frame.x1, frame.y1,
                     frame.x1 + static_cast<int>(std::lround((a.x2 - a.x1) * (inch.x2 - inch.x1))),
                     frame.y1 + static_cast<int>(std::lround((a.y2 - a.y1) * (inch.y2 - inch.y1)))};
     if (LyEmpty(f)) return true;
     const IntRect clip = LyIntersect(LyIntersect(frame, f), c);
     if (LyEmpty(clip)) return true;
-    return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderOptions& o, int dx, int dy) {
+    return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderSettings& o, int dx, int dy) {
         const IntRect device = LyShifted(f, dx, dy);
-        return CartLegendRender(legend, t, &device, &o) != 0;
+        return CartLegendRender(CartLegendOfWindow(legend), t, &device, &o) != 0;
     });
 }
 
@@ -269,9 +273,9 @@ Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* mapWindow, const 
                               const CoordSysRec* frameSys) {
     if (target->printing || target->exporting) return 0;
     MapWinRec* rec = MapWinFromWindow(mapWindow);
-    if (!rec || rec->cartLegend || !rec->layers.first) return 0;
+    if (!rec || rec->content->cartLegend || !rec->content->layers.first) return 0;
     // A picture owed a redraw, being drawn, or not shown yet is not the map.
-    if (rec->redrawOwed || rec->pass || rec->paintHeld || rec->pendingRedraw || rec->redrawSuspended ||
+    if (rec->redrawOwed || rec->redrawing || rec->paintHeld || rec->pendingRedraw || rec->redrawSuspended ||
         rec->nothingToShow)
         return 0;
     // Pens, symbols and fonts: the frame draws them at the layout's zoom, the window at its own scale.
@@ -283,7 +287,7 @@ Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* mapWindow, const 
     if (SelectionCount() > 0 && MapWinSelectionLayer(rec)) return 0;
     // The frame's system is the window's moved to the frame's corner: the
     // same scale, to under half a pixel across the frame, and the same origin.
-    const CoordSysRec& own = rec->coordSys;
+    const CoordSysRec& own = rec->content->coordSys;
     const double fw = frame->x2 - frame->x1, fh = frame->y2 - frame->y1;
     if (own.scaleX == 0 || own.scaleY == 0 || fw < 1 || fh < 1) return 0;
     if (std::fabs(frameSys->scaleX / own.scaleX - 1) * fw >= 0.5 ||
@@ -549,12 +553,12 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
         const int fill = frame->u.frame.flags & 1;
         IntRect fitted = f;
         CoordSysRec sys{};
-        const bool fitted0 = !fill && MapViewIntoFrame(map, &fitted, &sys, 0);
+        const bool fitted0 = !fill && MapViewIntoFrame(map->content, &fitted, &sys, 0);
         if (fitted0) f = fitted;
         LyFillFrame(w, f, frame, false, kind);
         // A frame that shows just what the window shows takes the window's picture.
         if (!(fitted0 && LayoutMapFrameFastCopy(&f, shown, target, &frame->brush, &c, &sys)) &&
-            !LyDrawMapFrame(target, map, f, c, fill))
+            !LyDrawMapFrame(target, map->content, static_cast<MapLabelState*>(map->labelState), f, c, fill))
             placeholder = true;
     } else if (browser) {
         LyFillFrame(w, f, frame, false, kind);

@@ -164,7 +164,7 @@ void LayoutFrameContentDraw(PwlWindow* device, LayoutFrameContent* content, cons
         StatsWinDraw(device, content->stats, t, 1);
 }
 
-Flag16 MapViewIntoFrame(const MapWinRec* map, IntRect* frameRect, CoordSysRec* out, int fillFrame) {
+Flag16 MapViewIntoFrame(const MapContent* map, IntRect* frameRect, CoordSysRec* out, int fillFrame) {
     if (!map || !frameRect || !out) return 0;
     IntRect f = *frameRect;
     RectNormalize(&f);
@@ -433,8 +433,8 @@ void LayoutFrameContentRect(PwlWindow* layoutWindow, LayoutRec*, PwlWindow* wind
         // The map's view keeps its shape on the page as on its window.
         int cw = 0, ch = 0;
         LayoutSysClientSize(window, &cw, &ch);
-        const double vw = cw > 0 ? cw : map->view.x2 - map->view.x1;
-        const double vh = ch > 0 ? ch : map->view.y2 - map->view.y1;
+        const double vw = cw > 0 ? cw : map->content->view.x2 - map->content->view.x1;
+        const double vh = ch > 0 ? ch : map->content->view.y2 - map->content->view.y1;
         *rect = LyfFitAspect(*rect, vw, vh);
         return;
     }
@@ -487,10 +487,10 @@ double LayoutFrameScale(PwlWindow* layoutWindow, const MapObject* frame, DRect* 
     IntRect r = frame->bounds;
     LayoutFrameContentRect(layoutWindow, LayoutFromWindow(layoutWindow), w, 1, frame->u.frame.flags & 1, &r);
     *rect = DRect{r.x1 / 1440.0, r.y1 / 1440.0, r.x2 / 1440.0, r.y2 / 1440.0};
-    if (zoomWidth) *zoomWidth = map->zoom;
-    if (zoomUnit) *zoomUnit = map->distanceUnits.unit;
+    if (zoomWidth) *zoomWidth = map->content->zoom;
+    if (zoomUnit) *zoomUnit = map->content->distanceUnits.unit;
     const double width = rect->x2 - rect->x1;
-    return width > 0 ? map->zoom / width : 1;
+    return width > 0 ? map->content->zoom / width : 1;
 }
 
 void LayoutForEachFrame(PwlWindow* window, LayoutRec* layout, LayoutFrameFn fn, void* arg) {

@@ -5,8 +5,8 @@
 
 #include "core/strings.h"
 #include "docwins/layout.h"
+#include "draw/text.h"
 #include "frame/dispatch.h"
-#include "frame/font.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/placement.h"

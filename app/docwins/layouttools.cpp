@@ -16,7 +16,7 @@
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
 #include "draw/drawdev.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/winwrap.h"
 #include "geometry/styleclause.h"
 #include "kestrel/runtext.h"

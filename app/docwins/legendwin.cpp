@@ -15,9 +15,9 @@
 #include "draw/draw.h"
 #include "draw/drawbusy.h"
 #include "draw/drawsurface.h"
+#include "draw/text.h"
 #include "frame/dispatch.h"
 #include "frame/floatwin.h"
-#include "frame/font.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/placement.h"
@@ -88,7 +88,7 @@ std::int16_t LegWinClamp16(std::int32_t v) {
 // A layer whose legend the window shows: themed, shown at the map's zoom,
 // its legend switched on.
 bool LegWinShowsLayer(const LayerRec* layer, const MapWinRec* map) {
-    return layer && layer->theme && LayerVisibleAtZoom(layer, map) && ThmLegendOnFlag(layer->theme);
+    return layer && layer->theme && LayerVisibleAtZoom(layer, map->content) && ThmLegendOnFlag(layer->theme);
 }
 
 MapWinRec* LegWinSourceMap(const LegendWinRecord* rec) {
@@ -132,7 +132,8 @@ LegWinPlaced LegWinMeasure(PwlWindow* w, const LegendWinRecord* rec, LegendPlace
     std::int32_t height = PointsToPixelsY(4), width = 0;
     if (MapWinRec* map = LegWinSourceMap(rec)) {
         int examined = 0;
-        for (LayerRec* l = map->layers.first; l && examined < kLegendWinMaxLegends; l = l->next, ++examined) {
+        for (LayerRec* l = map->content->layers.first; l && examined < kLegendWinMaxLegends;
+             l = l->next, ++examined) {
             if (!LegWinShowsLayer(l, map)) continue;
             ThmLegendTheme theme{};
             ThmLegendEntry* entries = nullptr;
@@ -459,7 +460,7 @@ Flag16 WinHasLegendContent(PwlWindow* window) {
     if (!IsWindowOfKind(window, kWinKindMap)) return 0;
     MapWinRec* map = MapWinFromWindow(window);
     if (!map) return 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (l->theme && ThmLegendOnFlag(l->theme)) return 1;
     return 0;
 }
@@ -599,7 +600,7 @@ void LegendWinPaint(PwlWindow* w, LegendWinRecord* rec, const CoordTransform* t,
         legend.widestContent = rec->widestRow;
         IntPoint at{0, -v};
         const double scale = ObjStyleScale(w) > 0 ? ObjStyleScale(w) : 1.0;
-        for (LayerRec* l = map->layers.first; l; l = l->next) {
+        for (LayerRec* l = map->content->layers.first; l; l = l->next) {
             if (!LegWinShowsLayer(l, map)) continue;
             ThmLegendTheme theme{};
             ThmLegendEntry* entries = nullptr;
@@ -689,7 +690,7 @@ Flag16 LegendWinsRenderForKey(const IntPoint* tileOrigin, PwlWindow* key, PwlWin
 double LegendWinSourceScale(const LegendWinRecord* rec) {
     if (!rec || !rec->attached) return 0;
     const MapWinRec* map = LegWinSourceMap(rec);
-    return map ? map->styleScale : 0;
+    return map ? map->content->styleScale : 0;
 }
 
 void LegendWinTransform(CoordTransform* out, const LegendWinRecord* rec) {

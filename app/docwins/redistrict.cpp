@@ -206,7 +206,7 @@ int RedistIndexAt(const RedistrictSession* s, std::int32_t position) {
 void RedistRefreshBrowser(RedistrictSession* s) {
     if (!RedistRunBusy(s, "Commit Table " + s->table)) ErrClear();
     // The district theme changed with the districts: the map is drawn again.
-    if (PwlWindow* map = MapSysFromId(s->mapWindow)) MapWinInvalidate(map);
+    if (PwlWindow* map = MapSysFromId(s->mapWindow)) MapWinInvalidate(MapWinFromWindow(map));
     if (!s->browser) return;
     BrowserRec* rec = BrowserFromWindow(s->browser);
     TableRec* t = RedistTable(s->table);
@@ -420,13 +420,13 @@ int RedistrictLayerIndex(const RedistrictSession* s) {
     // Layers added or moved since the start shift the source layer.
     LayerTableRef ref{};
     if (!MapWinFindTableLayer(rec, source, &ref, kMatchNoTheme) || !ref.layer) return s->layerIndex;
-    const int at = MapWinLayerIndex(map, ref.layer);
+    const int at = MapWinLayerIndex(MapContentOfWindow(map), ref.layer);
     if (at < 0) return s->layerIndex;
     // The session's theme above it is left aside: the statement that starts
     // the session again counts the layers without it.
     int position = 0;
     for (int i = 0; i < at; ++i) {
-        ThemeRec* t = MapWinLayerTheme(map, i);
+        ThemeRec* t = MapWinLayerTheme(MapContentOfWindow(map), i);
         if (!t || !ThmRedistricterFlag(t)) ++position;
     }
     return position;
@@ -695,10 +695,10 @@ namespace {
 bool RedistDistrictStyles(const RedistrictSession* s, const RedistrictDistrict& d, ThemeStyleSet* set) {
     PwlWindow* map = MapSysFromId(s->mapWindow);
     if (!map) return false;
-    for (int i = 0; i < MapWinLayerCount(map); ++i) {
+    for (int i = 0; i < MapWinLayerCount(MapContentOfWindow(map)); ++i) {
         char name[64] = {};
-        MapWinLayerName(map, i, name, sizeof name);
-        ThemeRec* t = MapWinLayerTheme(map, i);
+        MapWinLayerName(MapContentOfWindow(map), i, name, sizeof name);
+        ThemeRec* t = MapWinLayerTheme(MapContentOfWindow(map), i);
         if (!t || !ThmRedistricterFlag(t) || !StrEqualNoCase(name, s->layerName.c_str())) continue;
         int entry = 0;
         for (int e = 1; !d.unassigned && e <= ThmEntryCountRaw(t) && entry == 0; ++e) {
@@ -891,10 +891,10 @@ Flag16 RedistrictStart(RedistrictSession* s) {
         return 0;
     }
     s->layerName.clear();
-    for (int i = 0; i < MapWinLayerCount(map) && s->layerName.empty(); ++i) {
-        ThemeRec* t = MapWinLayerTheme(map, i);
+    for (int i = 0; i < MapWinLayerCount(MapContentOfWindow(map)) && s->layerName.empty(); ++i) {
+        ThemeRec* t = MapWinLayerTheme(MapContentOfWindow(map), i);
         char name[64] = {};
-        MapWinLayerName(map, i, name, sizeof name);
+        MapWinLayerName(MapContentOfWindow(map), i, name, sizeof name);
         if (t && ThmRedistricterFlag(t)) s->layerName = name;
     }
     // The browser: the district, the count and the sums; a percentage is

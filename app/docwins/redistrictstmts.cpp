@@ -248,7 +248,7 @@ Flag16 CreateRedistricterStatement() {
     if (layer < 0) {
         LayerTableRef ref{};
         if (MapWinFindTableLayer(rec, table, &ref, kMatchNoTheme) && ref.layer)
-            layer = MapWinLayerIndex(map, ref.layer);
+            layer = MapWinLayerIndex(MapContentOfWindow(map), ref.layer);
     }
     if (layer < 0) {
         ReportError(kSevError, kMsgRedistNoLayer, tableName);

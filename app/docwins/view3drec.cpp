@@ -29,6 +29,7 @@
 #include "geometry/spatial.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
+#include "kestrel/wsave.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
@@ -92,7 +93,7 @@ bool GridCell(void* user, std::int32_t i, std::int32_t j, double* v) {
 bool View3DMapTexture(PwlWindow* map, const DRect& area, int w, int h, std::vector<std::uint32_t>* pixels) {
     MapWinRec* rec = MapWinFromWindow(map);
     if (!rec || w < 1 || h < 1) return false;
-    CoordSysRec sys = rec->coordSys;
+    CoordSysRec sys = rec->content->coordSys;
     const IntRect device{0, 0, w, h};
     // The view mapping takes the map's raw view units.
     const DPoint corners[2] = {{area.x1, area.y1}, {area.x2, area.y2}};
@@ -383,18 +384,18 @@ void TableCover(View3DRec* rec) {
 // lies under the prisms, whatever system the map shows.
 Flag16 PrismTakeLayerTransform(View3DRec* rec, PwlWindow* map, std::int32_t layerIndex) {
     MapWinRec* m = map ? MapWinFromWindow(map) : nullptr;
-    LayerRec* layer = m ? LayerListNth(&m->layers, layerIndex) : nullptr;
+    LayerRec* layer = m ? LayerListNth(&m->content->layers, layerIndex) : nullptr;
     IntRect extent{};
     if (!layer || !rec->prismTable || !TableGetExtent(rec->prismTable, &extent)) return 0;
     CoordSysRec layerSys{};
     LayerGetCoordSys(layer, &layerSys);
     CoordTransform xform{};
-    MakeTransform(&xform, &m->coordSys, &layerSys);
+    MakeTransform(&xform, &m->content->coordSys, &layerSys);
     IntRect shown{};
     if (!XformDataToViewRect(&xform, &extent, &shown)) return 0;
     const IntPoint corners[2] = {{shown.x1, shown.y1}, {shown.x2, shown.y2}};
     DPoint out[2];
-    CSysIntToCoords(corners, out, &m->coordSys, 2);
+    CSysIntToCoords(corners, out, &m->content->coordSys, 2);
     rec->mapCover = DRect{std::min(out[0].x, out[1].x), std::min(out[0].y, out[1].y),
                           std::max(out[0].x, out[1].x), std::max(out[0].y, out[1].y)};
     return 1;
@@ -484,7 +485,8 @@ PwlWindow* View3DCloneSourceMap(PwlWindow* window, const std::string& statements
 void KeepClip(View3DRec* rec, MapWinRec* m) {
     MemHandle clip = nullptr;
     std::int32_t clipSys = 0;
-    if (m->clip && MapWinClipOn(m->clip) && MapWinGetClipObject(m->clip, &clip, &clipSys) && clip &&
+    if (m->content->clip && MapWinClipOn(m->content->clip) &&
+        MapWinGetClipObject(m->content->clip, &clip, &clipSys) && clip &&
         CoordSysTableGet(static_cast<std::uint8_t>(clipSys), &rec->clipSys))
         rec->clipObject = ObjClone(static_cast<const MapObject*>(clip));
 }
@@ -492,8 +494,8 @@ void KeepClip(View3DRec* rec, MapWinRec* m) {
 View3DRec* NewRecord(View3DSpec* spec, PwlWindow* map, int variant) {
     auto* rec = new View3DRec;
     MapWinRec* m = MapWinFromWindow(map);
-    rec->mapSys = m->coordSys;
-    rec->mapView = m->view;
+    rec->mapSys = m->content->coordSys;
+    rec->mapView = m->content->view;
     rec->variant = static_cast<std::int16_t>(variant);
     rec->scale = spec->scale;
     rec->resolutionX = spec->resolutionX;
@@ -719,7 +721,7 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
     View3DRec* rec = NewRecord(spec, map, 1);
     // A map that clips shows only the surface inside its clip region.
     KeepClip(rec, m);
-    for (LayerRec* l = m->layers.first; l; l = l->next) {
+    for (LayerRec* l = m->content->layers.first; l; l = l->next) {
         if (!LayerTableIsContinuousGrid(l)) continue;
         RasterPartRec* part = RasterPartOf(LayerGetTable(l));
         if (!part || part->kind != kRasterKindGrid) continue;
@@ -830,7 +832,7 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
         ReportError(kSevError, kMsgView3DWindowNotCreated);
         return Flag16{0};
     };
-    LayerRec* layer = LayerListNth(&m->layers, spec->layerIndex);
+    LayerRec* layer = LayerListNth(&m->content->layers, spec->layerIndex);
     if (!layer) return fail(kMsgNoSuchLayer, std::to_string(spec->layerIndex + 1).c_str());
     TableRec* table = LayerGetTable(layer);
     char name[64] = {};

@@ -1,13 +1,14 @@
 // The statements of 3D and prism map windows: Create Map3D and Create
 // PrismMap read their clauses and make the window; Set Map3D and Set
 // PrismMap move its camera and lights and change its scale and colours;
-// Create Report says that there is no report designer.
+// Create Report is installed with them (docwins/reportcreate.h).
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "core/errors.h"
 #include "core/memory.h"
+#include "docwins/reportcreate.h"
 #include "docwins/view3d.h"
 #include "docwins/view3d_vtk.h"
 #include "kestrel/clauses.h"
@@ -296,12 +297,6 @@ Flag16 SetMap3DStatement() {
     Map3DWorkFree(&w);
     View3DInvalidate(window, rec);
     return ok;
-}
-
-Flag16 CreateReportStatement() {
-    SkipStatement();
-    ReportError(kSevError, kMsgReportDesignerMissing);
-    return 0;
 }
 
 }  // namespace

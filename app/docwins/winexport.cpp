@@ -122,7 +122,7 @@ std::int32_t WexFileWrite(void* context, const void* data, std::int32_t length) 
 bool WexLegendSize(PwlWindow* window, std::int32_t resolution, std::int32_t* width, std::int32_t* height) {
     const MapWinRec* legend = CartLegendOfWindow(window);
     if (!legend) return false;
-    const DRect& a = legend->wholeBounds;
+    const DRect& a = legend->content->wholeBounds;
     *width = static_cast<std::int32_t>(std::lround((a.x2 - a.x1) * resolution));
     *height = static_cast<std::int32_t>(std::lround((a.y2 - a.y1) * resolution));
     return *width > 0 && *height > 0;
@@ -140,11 +140,11 @@ bool WexDrawLegend(PwlWindow* source, PwlWindow* surface, std::int32_t w, std::i
         ownH = own->y;
     }
     MapRenderTarget target = MapTargetOfWindow(surface);
-    MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
-    options.resolution = resolution;
-    options.styleScale = std::min(static_cast<double>(w) / ownW, static_cast<double>(h) / ownH);
+    MapRenderSettings settings = MapRenderSettingsFor(kMapOutputExport, MapRenderView{});
+    settings.resolution = resolution;
+    settings.styleScale = std::min(static_cast<double>(w) / ownW, static_cast<double>(h) / ownH);
     const IntRect device{0, 0, w, h};
-    return CartLegendRender(source, &target, &device, &options) != 0;
+    return CartLegendRender(CartLegendOfWindow(source), &target, &device, &settings) != 0;
 }
 
 // Draws a browser, layout, graph, 3D window or cartographic legend onto a surface w x h at a resolution.

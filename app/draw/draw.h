@@ -11,10 +11,9 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
-
-struct PwlWindow;
 
 // The point-count limits of one window-layer call.
 constexpr std::int32_t kDrawFillLimitScreen = 8191;
@@ -22,29 +21,29 @@ constexpr std::int32_t kDrawFillLimitOutput = 299;
 constexpr std::int32_t kDrawPolyLimit = 599;
 constexpr std::int32_t kDrawPointBufferSize = 8191;
 
-void DrawMoveTo(PwlWindow* w, PwlPoint p);
-void DrawLineTo(PwlWindow* w, PwlPoint p);
-void DrawOpenPolyline(PwlWindow* w, const PwlPoint* points, std::int32_t count);
+void DrawMoveTo(DrawSurface* w, PwlPoint p);
+void DrawLineTo(DrawSurface* w, PwlPoint p);
+void DrawOpenPolyline(DrawSurface* w, const PwlPoint* points, std::int32_t count);
 // A smoothed open line through the points (always through the pattern drawer).
-void DrawCurve(PwlWindow* w, const PwlPoint* points, std::int32_t count);
+void DrawCurve(DrawSurface* w, const PwlPoint* points, std::int32_t count);
 // Filled with outline; the outline is closed only when the caller repeats the first point.
-void DrawPolygon(PwlWindow* w, const PwlPoint* points, std::int32_t count);
-void DrawRectangle(PwlWindow* w, const PwlRect* rect);
-void DrawOval(PwlWindow* w, const PwlRect* rect);
+void DrawPolygon(DrawSurface* w, const PwlPoint* points, std::int32_t count);
+void DrawRectangle(DrawSurface* w, const PwlRect* rect);
+void DrawOval(DrawSurface* w, const PwlRect* rect);
 // The elliptic arc of the rectangle's ellipse, counter-clockwise from the
 // direction of the start point to the direction of the end point.
-void DrawArc(PwlWindow* w, const PwlRect* rect, int startH, int startV, int endH, int endV);
-void DrawRoundedRect(PwlWindow* w, const PwlRect* rect, int cornerWidth, int cornerHeight);
+void DrawArc(DrawSurface* w, const PwlRect* rect, int startH, int startV, int endH, int endV);
+void DrawRoundedRect(DrawSurface* w, const PwlRect* rect, int cornerWidth, int cornerHeight);
 // A line from the current position with arrow heads.
-void DrawArrow(PwlWindow* w, PwlPoint end, int startHead, int endHead);
+void DrawArrow(DrawSurface* w, PwlPoint end, int startHead, int endHead);
 // Lifts w's fill limit until DrawStateRestore (while a path is being built).
-void DrawStateSave(PwlWindow* w);
-void DrawStateRestore(PwlWindow* w);
+void DrawStateSave(DrawSurface* w);
+void DrawStateRestore(DrawSurface* w);
 
 struct DrawSurfaceInfo;
 // The device extent of a pen including its pattern's decoration, on the
 // device of the window, or on a device.
-std::int32_t PenDeviceWidth(PwlWindow* w, const PenStyle* pen);
+std::int32_t PenDeviceWidth(DrawSurface* w, const PenStyle* pen);
 std::int32_t PenDeviceWidthOn(const DrawSurfaceInfo& device, const PenStyle* pen);
 
 // Pens and brushes of the window's draw context from the program's style blocks.
@@ -55,19 +54,19 @@ struct DrawBrushRec {
     std::uint8_t mode;  // nonzero: the pattern's background is left unpainted
 };
 DrawBrushRec DrawBrushRecOf(const BrushStyle* brush);
-void DrawSetPen(PwlWindow* w, const PenStyle* pen);
-void DrawSetPenValues(PwlWindow* w, std::int32_t width, std::int32_t pattern, std::uint32_t colour);
-void DrawSetBrush(PwlWindow* w, const BrushStyle* brush);
+void DrawSetPen(DrawSurface* w, const PenStyle* pen);
+void DrawSetPenValues(DrawSurface* w, std::int32_t width, std::int32_t pattern, std::uint32_t colour);
+void DrawSetBrush(DrawSurface* w, const BrushStyle* brush);
 // The brush, its background colour and the background mode (read back by GetLayerAttr105).
-void DrawSetBrushRecord(PwlWindow* w, const DrawBrushRec* brush);
+void DrawSetBrushRecord(DrawSurface* w, const DrawBrushRec* brush);
 std::int32_t GetLayerAttr105();
 // The hollow pen {0, 1, 0, 0}: fills without an outline.
-void DrawSetHollowPen(PwlWindow* w);
+void DrawSetHollowPen(DrawSurface* w);
 
 // The pen position DrawMoveTo left on w.
-PwlPoint DrawCurrentPoint(PwlWindow* w);
+PwlPoint DrawCurrentPoint(DrawSurface* w);
 // The limit of one fill call on w's device.
-std::int32_t DrawFillLimit(PwlWindow* w);
+std::int32_t DrawFillLimit(DrawSurface* w);
 
 // ---- patterned pen lines ----
 // Loads the pen pattern table from the file (the little-endian layout of the
@@ -80,10 +79,10 @@ std::int32_t PenPatternCount();
 std::int32_t PenPatternInfo(std::uint32_t pattern);
 Flag16 PenPatternIsScalable(std::uint32_t pattern);
 // Only sub-line `pass` of an interleaved pattern is drawn on w (-1: all).
-void PenPatternSetPhase(PwlWindow* w, std::int32_t pass);
+void PenPatternSetPhase(DrawSurface* w, std::int32_t pass);
 // Draws a window-point line in the current pen's pattern (the pen the
 // primitive saved: width code, pattern, colour).
-void PatternLineDraw(PwlWindow* w, const PenStyle* pen, const PwlPoint* points, std::int32_t count, int curve,
-                     double minimumSegment);
+void PatternLineDraw(DrawSurface* w, const PenStyle* pen, const PwlPoint* points, std::int32_t count,
+                     int curve, double minimumSegment);
 // The pattern record of a pattern number: width code and flag byte (0 when none).
 Flag16 PenPatternRecord(std::uint32_t pattern, std::int32_t* widthCode, std::int32_t* flags);

@@ -8,9 +8,8 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/drawsvc.h"
-
-struct PwlWindow;
 
 // The "ThinNodes" setting that new devices take (read at start-up).
 void DrawSetThinNodes(int on);
@@ -32,17 +31,17 @@ DrawSurfaceInfo DrawScreenSurface();
 // grow by the whole ratio to the screen's, as on paper; smooth.
 DrawSurfaceInfo DrawOutputSurface(std::int32_t resolution);
 // The device of w: the one attached to it, else the screen.
-DrawSurfaceInfo DrawSurfaceOf(PwlWindow* w);
+DrawSurfaceInfo DrawSurfaceOf(DrawSurface* w);
 // Attaches a device to w until it is detached (null), for the drawings made
 // on w meanwhile; the caller keeps `info` alive as long. The window draws
 // smoothly while a smooth device is attached. Returns the one attached
 // before, for the caller to put back.
-const DrawSurfaceInfo* DrawSurfaceAttach(PwlWindow* w, const DrawSurfaceInfo* info);
+const DrawSurfaceInfo* DrawSurfaceAttach(DrawSurface* w, const DrawSurfaceInfo* info);
 // The screen's device attached to a window for a scope: a window's own
 // painting (a legend, a browser) draws smoothly, as a map does.
 class DrawScreenScope {
   public:
-    explicit DrawScreenScope(PwlWindow* w) : window_(w), screen_(DrawScreenSurface()) {
+    explicit DrawScreenScope(DrawSurface* w) : window_(w), screen_(DrawScreenSurface()) {
         before_ = DrawSurfaceAttach(w, &screen_);
     }
     ~DrawScreenScope() { DrawSurfaceAttach(window_, before_); }
@@ -50,7 +49,7 @@ class DrawScreenScope {
     DrawScreenScope& operator=(const DrawScreenScope&) = delete;
 
   private:
-    PwlWindow* window_;
+    DrawSurface* window_;
     DrawSurfaceInfo screen_;
     const DrawSurfaceInfo* before_ = nullptr;
 };
@@ -64,19 +63,20 @@ std::int32_t DrawPointsToPixels(const DrawSurfaceInfo& s, double points);
 // device: on an output (an export, a print page) grown by the ratio of its
 // resolution to the screen's, rounded, so that it keeps its size on paper;
 // on the screen as it is.
-std::int32_t PrintScaleValue(PwlWindow* w, std::int32_t length);
+std::int32_t PrintScaleValue(DrawSurface* w, std::int32_t length);
 
 // Export scaling: the device of an export at `resolution` pixels per inch
 // (0: the screen's) made in `device` and attached to the surface drawn on,
 // so that the drawing calls made meanwhile measure pens, symbols, fonts and
 // lengths for it. Gives the device attached before, which
 // ExportScaleRestore puts back when the drawing ends.
-const DrawSurfaceInfo* ExportScaleSetup(PwlWindow* surface, DrawSurfaceInfo* device, std::int32_t resolution);
-void ExportScaleRestore(PwlWindow* surface, const DrawSurfaceInfo* before);
+const DrawSurfaceInfo* ExportScaleSetup(DrawSurface* surface, DrawSurfaceInfo* device,
+                                        std::int32_t resolution);
+void ExportScaleRestore(DrawSurface* surface, const DrawSurfaceInfo* before);
 
 // A drawing surface of its own: a white image of width x height that the
 // drawing calls take as a window (null when it cannot be made), its pixels
 // (0x00RRGGBB, rows top-down) and its end.
-PwlWindow* DrawImageSurfaceCreate(std::int32_t width, std::int32_t height);
-Flag16 DrawImageSurfacePixels(PwlWindow* surface, std::uint32_t* out, std::int32_t count);
-void DrawImageSurfaceDestroy(PwlWindow* surface);
+DrawSurface* DrawImageSurfaceCreate(std::int32_t width, std::int32_t height);
+Flag16 DrawImageSurfacePixels(DrawSurface* surface, std::uint32_t* out, std::int32_t count);
+void DrawImageSurfaceDestroy(DrawSurface* surface);

@@ -1,7 +1,7 @@
 #include "frame/drawstart.h"
 
+#include "dialogs/font_dialog.h"
 #include "draw/scratchdc.h"
-#include "frame/font.h"
 #include "frame/popupmenu.h"
 
 Flag16 FrameDrawingStart() {
@@ -12,4 +12,5 @@ Flag16 FrameDrawingStart() {
 
 void FrameDrawingStop() {
     ScratchDcsDelete();
+    DialogFontsFree();
 }

@@ -1,7 +1,7 @@
 // The program's fonts turned into the logical fonts its edit controls take.
 #include "frame/editctl_font.h"
 
-#include "frame/font.h"
+#include "draw/text.h"
 #include "platform/native/native_draw.h"
 
 void CtlApplyFont(PwlWindow* window, ProgEditCtl* control, const FontStyle* font) {

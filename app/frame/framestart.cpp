@@ -9,8 +9,9 @@
 #include "dialogs/hooks.h"
 #include "dialogs/stylepalette.h"
 #include "draw/drawbusy.h"
+#include "draw/text.h"
+#include "draw/textbox.h"
 #include "frame/dispatch.h"
-#include "frame/font.h"
 #include "frame/gridpicker.h"
 #include "frame/help.h"
 #include "frame/hooks.h"
@@ -22,7 +23,6 @@
 #include "frame/selectionshell.h"
 #include "frame/statusbar.h"
 #include "frame/tablefacts.h"
-#include "frame/textbox.h"
 #include "frame/timers.h"
 #include "frame/windrop.h"
 #include "frame/winreg.h"
@@ -39,14 +39,6 @@ void DocumentPaintHold(int hold) {
     if (!hold) WinFlushPendingInvalidations();
 }
 
-Flag16 FontFaceForLists(std::int32_t n, int symbol, char* out, std::int32_t size) {
-    return symbol ? FontListGetNthSymbol(n, out, size) : FontListGetNthShown(n, out, size);
-}
-
-void TextBoxCentred(PwlWindow* w, const PwlRect* rect, const FontStyle* font, const char* text) {
-    DrawTextBoxLines(w, rect, font, text, 1);
-}
-
 void DialogShell(bool on) {
     DialogsHooks h = DialogsGetHooks();
     h.helpShow = on ? ShowHelpTopic : nullptr;
@@ -55,9 +47,6 @@ void DialogShell(bool on) {
     h.statusRedraw = on ? [] { StatusBarRedraw(0); } : static_cast<void (*)()>(nullptr);
     h.frameWindow = on ? FrameWindow : nullptr;
     h.documentPaintHold = on ? DocumentPaintHold : nullptr;
-    h.fontFaceAt = on ? FontFaceForLists : nullptr;
-    h.fontLookup = on ? FontLookup : nullptr;
-    h.textBoxDraw = on ? TextBoxCentred : nullptr;
     DialogsSetHooks(&h);
     GridPickerInstall(on ? 1 : 0);
     // The palettes' pictures belong to the window layer that ends with the frame.

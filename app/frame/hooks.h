@@ -13,12 +13,6 @@ struct PwlRect;
 struct TableRec;
 
 struct FrameHooks {
-    // Text with the effects of the window's font (shadow, halo, capitals,
-    // expanded). Empty: the window layer's plain text, width and metrics.
-    void (*textDraw)(PwlWindow* w, int h, int v, const char* text, std::int32_t length);
-    std::int32_t (*textWidth)(PwlWindow* w, const char* text, std::int32_t length);
-    void (*textMetrics)(PwlWindow* w, std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent);
-
     // ---- The frame's chrome: the status bar and the pan ----
     // Every status bar text, for an automation client. Empty: nobody listens.
     void (*statusText)(const char* text);
@@ -70,9 +64,6 @@ struct FrameHooks {
 };
 
 inline constexpr HookSlot kFrameHookSlots[] = {
-    ORV_HOOK_FILLED(FrameHooks, textDraw, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, textWidth, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, textMetrics, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, statusText, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, currentTool, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, traceModeOn, "maptools"),

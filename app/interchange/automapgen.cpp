@@ -21,6 +21,7 @@
 #include "kestrel/windows.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -65,7 +66,6 @@ const AutoMember kMapGenMembers[] = {
 const AutoInterface kIOVMapGen = {"IOVMapGen", kMapGenMembers, 36};
 
 constexpr int kHandlerMapGen = 12;
-constexpr int kMapWindowKind = 1;
 
 struct ExportFormat {
     const char* name;
@@ -103,7 +103,20 @@ int MapGenExportFormat(const char* fileType) {
 }
 
 AutoMapGen::AutoMapGen() = default;
-AutoMapGen::~AutoMapGen() = default;
+
+AutoMapGen::~AutoMapGen() {
+    MapGenLetGo();
+}
+
+AutoMapRef AutoMapGen::Map() const {
+    return AutoMapRef{window, map, imageWidth, imageHeight};
+}
+
+void AutoMapGen::MapGenLetGo() {
+    const InterchangeServices& hooks = InterchangeGetServices();
+    if (map && hooks.mapLetGo) hooks.mapLetGo(map);
+    map = nullptr;
+}
 
 const AutoInterface& AutoMapGen::Interface() const {
     return kIOVMapGen;
@@ -125,37 +138,36 @@ int AutoMapGen::Invoke(int member, AutoArgs& args, AutoVariant* result, AutoExce
 }
 
 Flag16 AutoMapGen::MapGenCheckWindow() {
-    const InterchangeServices& hooks = InterchangeGetServices();
+    // The map the workspace's map window showed, whether a window shows it still or not.
+    if (map) return 1;
     if (!window) {
         char text[32];
         std::snprintf(text, sizeof text, "hwnd=%lu", 0ul);
         ReportError(kSevError, kMsgNoSuchWindow, text);
         return 0;
     }
-    if (!hooks.windowKind || hooks.windowKind(window) != kMapWindowKind) {
-        ReportError(kSevError, kMsgWindowNotMapOrLayout);
-        return 0;
-    }
-    return 1;
+    ReportError(kSevError, kMsgWindowNotMapOrLayout);
+    return 0;
 }
 
 void AutoMapGen::MapGenSyncWindow() {
     const InterchangeServices& hooks = InterchangeGetServices();
-    if (!window || !hooks.mapGetView) return;
+    if (!map || !hooks.mapGetView) return;
     double x = 0, y = 0, z = 0;
     std::int32_t w = 0, h = 0;
-    if (!hooks.mapGetView(window, &x, &y, &z, &w, &h)) return;
+    if (!hooks.mapGetView(Map(), &x, &y, &z, &w, &h)) return;
     zoom = appliedZoom = z;
     centerWinX = appliedX = x;
     centerWinY = appliedY = y;
     centerX = x;
     centerY = y;
-    if (longLat && hooks.mapConvert) hooks.mapConvert(window, 0, &centerX, &centerY);
+    if (longLat && hooks.mapConvert) hooks.mapConvert(Map(), 0, &centerX, &centerY);
     imageWidth = w;
     imageHeight = h;
 }
 
 void AutoMapGen::MapGenCloseSession() {
+    MapGenLetGo();
     SessionCloseAll(0);
     workspaceLoaded = 0;
     appliedHeight = appliedWidth = 0;
@@ -178,6 +190,11 @@ void AutoMapGen::MapGenLoadWorkspace() {
     workspaceLoaded = 1;
     const InterchangeServices& hooks = InterchangeGetServices();
     window = hooks.frontWindow ? hooks.frontWindow() : 0;
+    // The generator holds the map the front map window shows: it keeps working
+    // on it when no window shows it any more.
+    MapGenLetGo();
+    if (window && hooks.windowKind && hooks.windowKind(window) == kWinKindMap && hooks.mapHold)
+        map = hooks.mapHold(window);
     StrCopyBounded(loadedWorkspace, workspacePath, sizeof loadedWorkspace);
     CoordSysRec lonLat;
     CSysDefaultLonLat(&lonLat);
@@ -231,7 +248,7 @@ void AutoMapGen::MapGenUpdateView(int mode, int force, double factor, std::int32
         bool redraw = false;
         if (imageWidth != appliedWidth || imageHeight != appliedHeight || force) {
             std::int32_t w = imageWidth, h = imageHeight;
-            if (hooks.mapResize && hooks.mapResize(window, &w, &h)) {
+            if (hooks.mapResize && hooks.mapResize(Map(), &w, &h)) {
                 imageWidth = w;
                 imageHeight = h;
             }
@@ -240,31 +257,31 @@ void AutoMapGen::MapGenUpdateView(int mode, int force, double factor, std::int32
             redraw = true;
         }
         double cx = centerX, cy = centerY;
-        if (longLat && hooks.mapConvert) hooks.mapConvert(window, 1, &cx, &cy);
+        if (longLat && hooks.mapConvert) hooks.mapConvert(Map(), 1, &cx, &cy);
         if (cx != appliedX || cy != appliedY || zoom != appliedZoom || force) {
             appliedX = centerWinX = cx;
             appliedY = centerWinY = cy;
             appliedZoom = zoom;
-            if (hooks.mapCenterAt) hooks.mapCenterAt(window, cx, cy);
-            if (hooks.mapSetZoom) hooks.mapSetZoom(window, zoom);
+            if (hooks.mapCenterAt) hooks.mapCenterAt(Map(), cx, cy);
+            if (hooks.mapSetZoom) hooks.mapSetZoom(Map(), zoom);
             redraw = true;
         }
         // A zoom step draws once, after its own change of zoom.
-        if (redraw && mode == 1 && hooks.mapRedraw) hooks.mapRedraw(window, imageWidth, imageHeight);
+        if (redraw && mode == 1 && hooks.mapRedraw) hooks.mapRedraw(Map(), imageWidth, imageHeight);
         if (mode == 3) {
             double px = centerWinX, py = centerWinY;
-            if (hooks.mapPixelToCoords) hooks.mapPixelToCoords(window, x, y, &px, &py);
-            if (hooks.mapCenterAt) hooks.mapCenterAt(window, px, py);
+            if (hooks.mapPixelToCoords) hooks.mapPixelToCoords(Map(), x, y, &px, &py);
+            if (hooks.mapCenterAt) hooks.mapCenterAt(Map(), px, py);
             centerWinX = appliedX = px;
             centerWinY = appliedY = py;
             centerX = px;
             centerY = py;
-            if (longLat && hooks.mapConvert) hooks.mapConvert(window, 0, &centerX, &centerY);
+            if (longLat && hooks.mapConvert) hooks.mapConvert(Map(), 0, &centerX, &centerY);
         }
         if (mode == 2 || mode == 3) {
             zoom = appliedZoom = MapGenZoomAfter(zoom, factor);
-            if (hooks.mapSetZoom) hooks.mapSetZoom(window, zoom);
-            if (hooks.mapRedraw) hooks.mapRedraw(window, imageWidth, imageHeight);
+            if (hooks.mapSetZoom) hooks.mapSetZoom(Map(), zoom);
+            if (hooks.mapRedraw) hooks.mapRedraw(Map(), imageWidth, imageHeight);
         }
     }
     AutoTakeOverErrors(AutoMapGenErrors());
@@ -284,7 +301,7 @@ void AutoMapGen::ExportMap(const char* fileType, const char* fileSpec, const cha
         char note[128];
         StrCopyBounded(note, copyright ? copyright : "", sizeof note);
         if (!hooks.mapExport ||
-            !hooks.mapExport(window, target, format, imageWidth, imageHeight, copyright ? note : nullptr))
+            !hooks.mapExport(Map(), target, format, imageWidth, imageHeight, copyright ? note : nullptr))
             ReportError(kSevError, kMsgUnknownTableType, type);
     }
     AutoTakeOverErrors(AutoMapGenErrors());
@@ -297,7 +314,7 @@ AutoObject* AutoMapGen::Search(int shape, const double* v) {
     AutoObject* made = nullptr;
     if (MapGenCheckWindow()) {
         auto project = [&](double* x, double* y) {
-            if (longLat && hooks.mapConvert) hooks.mapConvert(window, 1, x, y);
+            if (longLat && hooks.mapConvert) hooks.mapConvert(Map(), 1, x, y);
         };
         double x1 = v[0], y1 = v[1], x2 = v[0], y2 = v[1];
         int mode = 0;
@@ -315,8 +332,8 @@ AutoObject* AutoMapGen::Search(int shape, const double* v) {
         } else if (shape == 2) {
             project(&x1, &y1);
             double cx = x1, cy = y1, ex = cx, ey = cy, fx = cx, fy = cy;
-            ok = hooks.mapAdjustLength && hooks.mapAdjustLength(window, 0, cx, cy, v[2], &ex, &ey) &&
-                 hooks.mapAdjustLength(window, 1, cx, cy, v[2], &fx, &fy);
+            ok = hooks.mapAdjustLength && hooks.mapAdjustLength(Map(), 0, cx, cy, v[2], &ex, &ey) &&
+                 hooks.mapAdjustLength(Map(), 1, cx, cy, v[2], &fx, &fy);
             double rx = std::fabs(ex - cx), ry = std::fabs(fy - cy);
             x1 = cx - rx;
             x2 = cx + rx;
@@ -339,7 +356,7 @@ AutoObject* AutoMapGen::Search(int shape, const double* v) {
         }
         AutoSearchHit* hits = nullptr;
         std::int32_t count = 0;
-        if (ok && hooks.mapSearch) ok = hooks.mapSearch(window, mode, x1, y1, x2, y2, &hits, &count);
+        if (ok && hooks.mapSearch) ok = hooks.mapSearch(Map(), mode, x1, y1, x2, y2, &hits, &count);
         if (ok) {
             std::vector<AutoSearchHit> list;
             for (std::int32_t i = 0; hits && i < count; ++i) list.push_back(hits[i]);
@@ -372,10 +389,10 @@ int AutoMapGen::Member(int member, AutoArgs& args, AutoVariant* result) {
             return kAutoOk;
         case 5:
             longLat = args[0].n ? 1 : 0;
-            if (window) {
+            if (map) {
                 centerX = centerWinX;
                 centerY = centerWinY;
-                if (longLat && hooks.mapConvert) hooks.mapConvert(window, 0, &centerX, &centerY);
+                if (longLat && hooks.mapConvert) hooks.mapConvert(Map(), 0, &centerX, &centerY);
             }
             return kAutoOk;
         case 6:
@@ -459,7 +476,7 @@ int AutoMapGen::Member(int member, AutoArgs& args, AutoVariant* result) {
             return kAutoOk;
         }
         case 26:
-            if (window && hooks.mapClearCosmetic) hooks.mapClearCosmetic(window);
+            if (map && hooks.mapClearCosmetic) hooks.mapClearCosmetic(Map());
             return kAutoOk;
         case 27:
             SelectionSetRow(nullptr, 0, -1, 0);
@@ -490,8 +507,8 @@ int AutoMapGen::Member(int member, AutoArgs& args, AutoVariant* result) {
                 return kAutoOk;
             }
             double x = 0, y = 0;
-            if (hooks.mapPixelToCoords) hooks.mapPixelToCoords(window, args[0].n, args[1].n, &x, &y);
-            if (longLat && hooks.mapConvert) hooks.mapConvert(window, 0, &x, &y);
+            if (hooks.mapPixelToCoords) hooks.mapPixelToCoords(Map(), args[0].n, args[1].n, &x, &y);
+            if (longLat && hooks.mapConvert) hooks.mapConvert(Map(), 0, &x, &y);
             AutoVariant point;
             point.kind = AutoVariant::kPoint;
             point.d = x;

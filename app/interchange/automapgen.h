@@ -1,11 +1,14 @@
 #pragma once
 // The map generator: loads a workspace and an application, keeps the wanted
-// and the last applied view of the workspace's map window, exports the window
-// as an image and searches it. The window itself is reached through the
-// interchange hooks; without a map window every window operation reports it.
+// and the last applied view of the map the workspace's map window shows,
+// exports it as an image and searches it. It holds that map's content, so it
+// goes on working on it when no window shows it any more; the map is reached
+// through the interchange services. Without a map every map operation
+// reports it.
 #include <cstdint>
 
 #include "interchange/autoobject.h"
+#include "interchange/services.h"
 
 class AutoMapGen : public AutoObject {
   public:
@@ -21,8 +24,12 @@ class AutoMapGen : public AutoObject {
     void MapGenCloseSession();
     void MapGenStartApp();
     void MapGenEndApp();
-    // 1 when the map window is there and is a map window; else reports 590 or 343.
+    // 1 when the generator holds a map; else reports 590 (no window) or 343
+    // (the workspace's front window is no map).
     Flag16 MapGenCheckWindow();
+    // The map as the services take it, and its hold let go.
+    AutoMapRef Map() const;
+    void MapGenLetGo();
     void MapGenSyncWindow();
     void ExportMap(const char* fileType, const char* fileSpec, const char* copyright);
     AutoObject* Search(int shape, const double* v);
@@ -31,6 +38,7 @@ class AutoMapGen : public AutoObject {
     std::int32_t appRunning = 0;
     std::int16_t longLat = 1;
     std::int32_t window = 0;
+    MapContent* map = nullptr;  // the content of the workspace's map window, held
     std::int32_t imageHeight = 0, imageWidth = 0;
     double centerWinX = 0, centerWinY = 0;
     double centerX = 0, centerY = 0;

@@ -12,7 +12,7 @@
 #include "core/strings.h"
 #include "docwins/browser.h"
 #include "docwins/layout.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -281,7 +281,7 @@ Flag16 ClipCopyObjects(PwlWindow*, TableRec* table, MapWinRec* map, LayerRec* la
     cs.view = bounds;
     cs.viewType = cs.sourceType;
     cs.viewParams = cs.source;
-    if (const CoordTransform* view = layer ? MapLayerXform(layer) : nullptr) {
+    if (const CoordTransform* view = layer ? MapLayerXform(nullptr, layer) : nullptr) {
         IntRect v{};
         if (XformDataToViewRect(view, &bounds, &v)) cs.view = v;
         cs.viewType = CSysGetType(&view->first);

@@ -48,11 +48,13 @@ std::string GmlQuoted(const std::string& text) {
     return quoted;
 }
 
-Flag16 RunImport(const GmlImportChoice& c, const char* layer, const std::string& target) {
+// With errors shown, a failure is told at once; else it waits in the queue
+// for the end of the event.
+Flag16 RunImport(const GmlImportChoice& c, const char* layer, const std::string& target, int showErrors = 1) {
     std::string text = "Import " + GmlQuoted(c.path) + " Type \"GML\" Layer " + GmlQuoted(layer) +
                        " Style Auto " + (c.autoStyleOff ? "Off" : "On") + " Into " + GmlQuoted(target);
     if (GmlPathExists(target)) text += " Overwrite";
-    return RunStatementText(text.c_str(), 1);
+    return RunStatementText(text.c_str(), showErrors);
 }
 
 }  // namespace
@@ -223,17 +225,37 @@ Flag16 GmlImportAllLayers(GmlImportChoice* c, const char* folder, std::vector<st
                         question.c_str()) != 1)
             return 0;
     }
-    Flag16 all = 1;
+    // A table that cannot be imported (a bad feature in it) leaves the others
+    // to be imported and shown; the tables not made, each with its reason,
+    // are told in one box at the end. Only the user's stop ends them all.
+    int imported = 0;
+    std::string failed;
     for (const Target& t : targets) {
         StrCopyBounded(c->tableName, t.layer.c_str(), sizeof c->tableName);
-        if (!RunImport(*c, t.layer.c_str(), t.path)) {
-            all = 0;
-            break;
+        if (RunImport(*c, t.layer.c_str(), t.path, 0)) {
+            ++imported;
+            if (made) made->push_back(t.path);
+            continue;
         }
-        if (made) made->push_back(t.path);
+        // The reason is taken out of the queue, where it would fail the next
+        // table's statement (the file is named once, above the list).
+        std::string why;
+        ErrEntryView e{};
+        for (int i = 0; ErrGetEntry(i, &e); ++i) {
+            if (!why.empty()) why += ' ';
+            why += e.messageId == kMsgGmlImportFailed && e.text2 ? e.text2 : ErrFormatEntry(i);
+        }
+        while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+        const bool stopped = ErrIsQueued(kMsgGmlImportStopped) != 0;
+        ErrClear();
+        failed += t.layer + ": " + why + "\n";
+        if (stopped) break;
     }
+    if (!failed.empty())
+        ShowWarningBox(
+            MessageFill(LoadResString(kMsgGmlTablesNotImported), {c->path, failed.c_str()}).c_str());
     c->path[0] = '\0';
-    return all;
+    return imported > 0 ? 1 : 0;
 }
 
 Flag16 GmlOpenFile(const char* path) {

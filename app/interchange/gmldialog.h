@@ -31,7 +31,9 @@ void GmlImportDialogEnd();
 Flag16 GmlImportFile(const char* path, std::vector<std::string>* made);
 // Every table of the chooser's file into a table of its own in the folder
 // (the import object freed); none replaced while in use, the existing ones
-// only when the user agrees. Stops at the first failed import.
+// only when the user agrees. A table that fails leaves the others to be
+// imported (its reason, and which tables failed, are reported); a stopped
+// import ends them all. 0 when no table was made.
 Flag16 GmlImportAllLayers(GmlImportChoice* choice, const char* folder, std::vector<std::string>* made);
 // The same, and each table made opened and shown as a map.
 Flag16 GmlOpenFile(const char* path);

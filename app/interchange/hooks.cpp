@@ -1,19 +1,23 @@
 #include "interchange/hooks.h"
 
 #include "draw/drawbusy.h"
+#include "draw/text.h"
 #include "frame/dispatch.h"
+#include "frame/timers.h"
 #include "frame/winwrap.h"
 #include "interchange/autoapps.h"
 #include "interchange/automapwin.h"
 #include "interchange/services.h"
 #include "kestrel/hooks.h"
 #include "mapwin/mapfns.h"
+#include "mapwin/textlayout.h"
 #include "ogc/gmlbind.h"
 #include "ogc/hooks.h"
 #include "ogc/wmslayers.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_draw.h"
 
 namespace {
 InterchangeHooks gHooks{};
@@ -46,6 +50,28 @@ bool OgcRequestWait() {
     pwl_native_driver()->process_input();
     FrameSetPaintSuppressed(held);
     return KeyPressedWhileForeground(0) != 0;
+}
+
+// A text's block in a font as the text layout measures it, on the program's
+// hidden window (without windows, on a small drawing surface of its own).
+bool OgcTextExtent(const FontStyle* font, const char* text, double* width, double* height,
+                   std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent) {
+    if (!font || !text) return false;
+    PwlWindow* w = HiddenOwnerWindow();
+    PwlWindow* surface = w ? nullptr : pwl_surface_create(8, 8);
+    if (!w) w = surface;
+    if (!w) return false;
+    DRect block{};
+    TextMeasureBlockSimple(w, font, text, -1, nullptr, 0, 0, 0, &block);
+    *width = block.x2 - block.x1;
+    *height = block.y2 - block.y1;
+    FontSelect(w, font);
+    DrawFontMetrics(w, leading, ascent, descent);
+    if (surface) {
+        FontWindowGone(surface);
+        pwl_surface_destroy(surface);
+    }
+    return *height > 0;
 }
 }  // namespace
 
@@ -87,6 +113,7 @@ void InterchangeStart() {
     InterchangeProgramHooks(1);
     OgcHooks ogc = *OgcGetHooks();
     ogc.requestWait = OgcRequestWait;
+    ogc.textExtent = OgcTextExtent;
     OgcSetHooks(&ogc);
     // Automation objects of an application that ends point at nothing from then on.
     KestrelHooks up = *KestrelGetHooks();
@@ -101,6 +128,7 @@ void InterchangeStop() {
     InterchangeProgramHooks(0);
     OgcHooks ogc = *OgcGetHooks();
     ogc.requestWait = nullptr;
+    ogc.textExtent = nullptr;
     OgcSetHooks(&ogc);
     // The end of the run: the Info tool's kept answer goes, and the GML
     // library, if it was bound, ends and goes.

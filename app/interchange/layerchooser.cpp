@@ -3,6 +3,7 @@
 #include "interchange/layerchooser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/filedlg.h"
+#include "dialogs/prefsfile.h"
 #include "frame/appinit.h"
 #include "frame/help.h"
 #include "interchange/ogcdlg.h"
@@ -75,7 +78,8 @@ PwlWindow* LayerChooserRun(const LayerChooserOps& ops, OgcTableRecord* record, c
     for (const PwlControlDef* d = body; d && d->type; ++d) defs.push_back(*d);
     const PwlControlDef table[] = {
         DialogDef(kPwlCtlText, 230, 6, 240, 50, "Table:", 0),
-        DialogDef(kPwlCtlEdit, 228, 52, 240, 354, "", id.table),
+        DialogDef(kPwlCtlEdit, 228, 52, 240, 300, "", id.table),
+        DialogDef(kPwlCtlPushButton, 227, 304, 241, 354, "Browse...", id.browse),
         DialogDef(kPwlCtlText, 250, 6, 260, 50, "Show as:", 0),
         DialogDef(kPwlCtlListButton, 248, 52, 300, 170, "", id.view),
         DialogDef(kPwlCtlPushButton, 248, 196, 262, 246, ok.c_str(), 1, kPwlCtlDefault),
@@ -126,6 +130,8 @@ std::int32_t LayerChooserProc(PwlWindow* dialog, PwlEvent* event) {
     } else if (id == ops.ids.description) {
         std::string url;
         if (LayerChooserSelectedServer(dialog, &url)) ops.serverInfo(url.c_str());
+    } else if (id == ops.ids.browse) {
+        LayerChooserBrowse(dialog, record);
     } else if (id == ops.ids.help) {
         ShowHelpTopic(1, ops.helpTopic(record));
     } else {
@@ -208,4 +214,22 @@ Flag16 LayerChooserReadPaths(PwlWindow* dialog, OgcTableRecord* record) {
     PathSetExtension(table, ".xml");
     StrCopyBounded(record->descriptionPath, table, sizeof record->descriptionPath);
     return 1;
+}
+
+void LayerChooserBrowse(PwlWindow* dialog, OgcTableRecord* record) {
+    LayerChooser* c = gLayerChooser;
+    if (!c) return;
+    char path[kPathSize] = {};
+    StrCopyBounded(path, DialogFieldText(dialog, c->ops->ids.table, kPathSize).c_str(), sizeof path);
+    if (!path[0]) {
+        PrefsGetKindFolder(c->ops->browseFolderKind, path, sizeof path);
+        const std::size_t n = std::strlen(path);
+        if (n > 0 && n + 1 < sizeof path && path[n - 1] != '/')
+            StrCopyBounded(path + n, "/", sizeof path - n);
+    }
+    FileKind kind = kFileKindTab;
+    if (SaveFileDialogRun(path, LoadResString(kMsgOgcTableSaveTitle), 0x40, &kind, nullptr, nullptr) != 2)
+        return;
+    StrCopyBounded(record->browsedPath, path, sizeof record->browsedPath);
+    OgcSetText(dialog, c->ops->ids.table, path);
 }

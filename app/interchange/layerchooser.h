@@ -25,11 +25,12 @@ struct OgcTableRecord {
     char tablePath[kPathSize];
     char url[1024];
     std::int32_t preferredView;
+    char browsedPath[kPathSize];  // the last table path chosen with Browse...
 };
 
 // The ids of the controls every chooser has (each service keeps its own).
 struct LayerChooserIds {
-    int server, servers, description, url, table, view, help;
+    int server, servers, description, url, table, browse, view, help;
 };
 
 struct LayerChooserOps {
@@ -42,6 +43,8 @@ struct LayerChooserOps {
     int viewCount;
     // The table's path is made absolute when it is read.
     bool absolutePath;
+    // The kind whose remembered folder Browse... starts in when the path is empty.
+    FileKind browseFolderKind;
 
     // The service's server list, made anew from its file (the old one
     // released); 1 when a list came back.
@@ -95,3 +98,6 @@ std::int32_t LayerChooserChosenView(PwlWindow* dialog);
 // The table's path from its edit, with ".TAB", and its description's beside
 // it with ".xml", into the record; 0 after a warning when the edit is empty.
 Flag16 LayerChooserReadPaths(PwlWindow* dialog, OgcTableRecord* record);
+// Browse...: the save dialog from the path's edit (or the service's
+// remembered folder); the path chosen becomes the browsed path and the edit's.
+void LayerChooserBrowse(PwlWindow* dialog, OgcTableRecord* record);

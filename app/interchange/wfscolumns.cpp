@@ -22,6 +22,7 @@
 #include "interchange/ogcdlg.h"
 #include "interchange/wfsdialog.h"
 #include "interchange/wmsdialog.h"
+#include "kestrel/serverstmt.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "objects/objjob.h"
@@ -32,6 +33,7 @@
 #include "remotedb/srvparse.h"
 #include "remotedb/srvtransfer.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 
 namespace {
 
@@ -89,6 +91,11 @@ WFSFilterCapabilities* WfcFilterCaps(WfsTableRecord* record) {
 
 bool WfcMapWindowExists() {
     return MapWinLastWindow() != nullptr;
+}
+
+// Whether a search area can be offered: a map window's view, or the selection.
+bool WfcSelectionHasRows() {
+    return !SelectionIsEmpty();
 }
 
 std::int32_t WfcIndexOfName(const char* name) {
@@ -492,7 +499,7 @@ void OperatorFill(PwlWindow* dialog, int row, std::uint8_t type, WfsTableRecord*
         gRowOperators[row].push_back(op);
     };
     if (type == 13) {
-        if (f && f->HasSpatialOperators() && WfcMapWindowExists())
+        if (f && f->HasSpatialOperators() && (WfcMapWindowExists() || WfcSelectionHasRows()))
             for (unsigned i = 0; i < f->GetSpatialOperatorCount(); ++i) {
                 WFSFilter* op = nullptr;
                 if (f->GetSpatialOperator(&op, i) && op && op->GetOperandCount() < 2) add(op, op->GetName());
@@ -526,6 +533,7 @@ void ValueFill(PwlWindow* dialog, int row, std::uint8_t type) {
     if (!list) return;
     pwl_list_clear(list);
     if (WfcMapWindowExists()) pwl_list_insert(list, -1, LoadResString(kStrSqlMapWindow));
+    if (WfcSelectionHasRows()) pwl_list_insert(list, -1, LoadResString(kStrSqlSelection));
     if (pwl_list_count(list) == 0) pwl_list_insert(list, -1, LoadResString(kStrDbmsObjectAny));
     std::int32_t chosen = pwl_list_count(list) - 1;
     for (std::int32_t i = 0; i < pwl_list_count(list); ++i)
@@ -732,17 +740,21 @@ std::int32_t WfsFilterDialogRun(WfsTableRecord* record) {
 
 Flag16 WfsGeometryValue(const char* value, const CoordSysRec* cs, MapObject* out) {
     InitMapObject(out, kObjNone);
-    if (!value || std::strcmp(value, LoadResString(kStrSqlMapWindow)) != 0) return 0;
+    if (!value) return 0;
+    // The selection's objects as one, carried into the table's system.
+    if (std::strcmp(value, LoadResString(kStrSqlSelection)) == 0)
+        return WfcMapWindowExists() && WfcSelectionHasRows() && SelectionCombinedObject(cs, out);
+    if (std::strcmp(value, LoadResString(kStrSqlMapWindow)) != 0) return 0;
     PwlWindow* window = MapWinLastWindow();
     MapWinRec* map = window ? MapWinFromWindow(window) : nullptr;
     if (!map) return 0;
     MapObject box;
     InitMapObject(&box, kObjNone);
-    if (!RectToRegionPoints(&box, MapRenderViewRect(map), &map->coordSys)) {
+    if (!RectToRegionPoints(&box, map->content->view, &map->content->coordSys)) {
         ObjFreeData(&box);
         return 0;
     }
-    MemHandle moved = ObjectsTransformCopy(&box, &map->coordSys, cs);
+    MemHandle moved = ObjectsTransformCopy(&box, &map->content->coordSys, cs);
     ObjFreeData(&box);
     if (!moved) return 0;
     const Flag16 copied = ObjCopy(static_cast<MapObject*>(moved), out);

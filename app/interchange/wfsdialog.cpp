@@ -21,6 +21,9 @@
 #include "core/support.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/piccontrol.h"
+#include "dialogs/styledlg.h"
+#include "dialogs/stylesample.h"
 #include "frame/appinit.h"
 #include "frame/help.h"
 #include "frame/winwrap.h"
@@ -48,10 +51,14 @@ enum : int {
     kWfsCtlTypes = 8,
     kWfsCtlColumns = 9,
     kWfsCtlFilter = 10,
+    kWfsCtlSymbol = 11,
+    kWfsCtlLine = 12,
+    kWfsCtlRegion = 13,
     kWfsCtlSrs = 14,
     kWfsCtlProjection = 15,
     kWfsCtlSysName = 16,
     kWfsCtlTable = 17,
+    kWfsCtlBrowse = 18,
     kWfsCtlView = 19,
     kWfsCtlAbstract = 20,
     kWfsCtlMaxOn = 22,
@@ -92,6 +99,46 @@ WFSFeatureType* WfsSelectedType(PwlWindow* dialog) {
 
 void WfsDefaultCoordSys(WfsTableRecord* record) {
     if (!CSysFromPreferences(&record->coordSys)) CoordSysListFind(4326, &record->coordSys);
+}
+
+// The default styles the features take: the program's current ones.
+void WfsStylesFromCurrent(WfsTableRecord* record) {
+    record->symbol = CurrentStyles.symbol;
+    record->linePen = CurrentStyles.linePen;
+    record->regionPen = CurrentStyles.borderPen;
+    record->brush = CurrentStyles.brush;
+}
+
+// The samples of the three style buttons.
+void WfsStyleSamples(PwlWindow* dialog, const WfsTableRecord* record) {
+    PicCtlPutButton(dialog, kWfsCtlSymbol, StyleSampleSymbol(dialog, kWfsCtlSymbol, &record->symbol));
+    PicCtlPutButton(dialog, kWfsCtlLine, StyleSamplePen(dialog, kWfsCtlLine, &record->linePen));
+    StyleDlgRec region;
+    StyleDlgRecInit(&region);
+    region.borderPen = record->regionPen;
+    region.brush = record->brush;
+    PicCtlPutButton(dialog, kWfsCtlRegion, StyleSampleBrush(dialog, kWfsCtlRegion, &region));
+}
+
+// A style button: its style dialog on the record's style; after OK the sample anew.
+void WfsStyleChoose(PwlWindow* dialog, WfsTableRecord* record, int id) {
+    bool taken = false;
+    if (id == kWfsCtlSymbol) {
+        taken = StyleDlgSymbol(&record->symbol) != 0;
+    } else if (id == kWfsCtlLine) {
+        taken = StyleDlgPen(&record->linePen) != 0;
+    } else {
+        StyleDlgRec region;
+        StyleDlgRecInit(&region);
+        region.borderPen = record->regionPen;
+        region.brush = record->brush;
+        taken = StyleDlgRegion(&region) != 0;
+        if (taken) {
+            record->regionPen = region.borderPen;
+            record->brush = region.brush;
+        }
+    }
+    if (taken) WfsStyleSamples(dialog, record);
 }
 
 // The check box and the edit of the maximum, handed to the document.
@@ -296,8 +343,13 @@ void WfsDefaultTablePath(char* path, const char* other, WFSFeatureType* type) {
     if (folder.empty()) folder = folderOf(other);
     // Else the program's working folder (the path is made whole at OK).
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    const std::string name = FileNameSanitize(type ? WfsTypeLabel(type).c_str() : "wfs") + ".TAB";
-    StrCopyBounded(path, (folder + name).c_str(), kPathSize);
+    // A name no table of the folder has: a new table never takes an old one's place unasked.
+    const std::string stem = folder + FileNameSanitize(type ? WfsTypeLabel(type).c_str() : "wfs");
+    std::string name = stem + ".TAB";
+    char found[kPathSize];
+    for (int n = 2; n < 1000 && PathFindCase(name.c_str(), found, sizeof found); ++n)
+        name = stem + "_" + std::to_string(n) + ".TAB";
+    StrCopyBounded(path, name.c_str(), kPathSize);
 }
 
 void WfsFeatureTypeChoose(WfsTableRecord* record, PwlWindow* dialog, WFSFeatureType* type, Flag16 newChoice) {
@@ -331,6 +383,17 @@ void WfsFeatureTypeChoose(WfsTableRecord* record, PwlWindow* dialog, WFSFeatureT
     if (keep) record->document = nullptr;
     WfsDocumentCreate(record, dialog, keep, loaded ? 1 : 0);
     WfsColumnModelClear();
+}
+
+void WfsListNotify(WfsTableRecord* record, PwlWindow* dialog, const PwlEvent* event) {
+    if (!event || event->kind != kPwlEvControl || event->control.id != kWfsCtlTypes) return;
+    // Another feature type chosen (a click or a double click on the one
+    // chosen changes nothing): its coordinate system, columns and a path.
+    WFSFeatureType* type = WfsSelectedType(dialog);
+    if (type && type != record->featureType) WfsFeatureTypeChoose(record, dialog, type, 1);
+    PwlWindow* box = WfsCtl(dialog, kWfsCtlServer);
+    OgcEnable(dialog, kWfsCtlServer, box && pwl_list_count(box) > 0);
+    WfsMaxRefresh(dialog, record);
 }
 
 // ---- The GetFeature document ----
@@ -426,7 +489,9 @@ void WfsChooserCreated(PwlWindow* dialog, OgcTableRecord* r) {
     for (int id : {kWfsCtlProjection, kWfsCtlFilter, kWfsCtlColumns}) OgcEnable(dialog, id, false);
     WfsDefaultCoordSys(record);
     WFSGetFeatureXml* loaded = nullptr;
-    WfsDocumentLoad(record, dialog, &loaded);
+    // Without the last table's description the current styles are the defaults.
+    if (!WfsDocumentLoad(record, dialog, &loaded) || !loaded) WfsStylesFromCurrent(record);
+    WfsStyleSamples(dialog, record);
     std::string typeName = loaded ? loaded->GetTypeName() : "";
     LayerChooserServerBoxFill(dialog, record);
     OgcSetText(dialog, kWfsCtlMax, std::to_string(record->maxFeatures).c_str());
@@ -450,6 +515,11 @@ void WfsChooserCreated(PwlWindow* dialog, OgcTableRecord* r) {
         record->featureType = type;
         record->document = loaded;
         WfsFeatureTypeChoose(record, dialog, type, 0);
+        // The last table's server, type, columns and conditions, in a table of its own.
+        if (!record->tablePath[0]) {
+            WfsDefaultTablePath(record->tablePath, record->descriptionPath, type);
+            OgcSetText(dialog, kWfsCtlTable, record->tablePath);
+        }
     } else {
         WfsDestroyGetFeatureXml(loaded);
         record->tablePath[0] = record->browsedPath[0] = '\0';
@@ -474,8 +544,7 @@ void WfsChooserControl(PwlWindow* dialog, OgcTableRecord* r, const PwlEvent* eve
     WfsTableRecord* record = WfsRecordOf(r);
     switch (event->control.id) {
         case kWfsCtlTypes:
-            if (WFSFeatureType* type = WfsSelectedType(dialog)) WfsFeatureTypeChoose(record, dialog, type, 1);
-            WfsMaxRefresh(dialog, record);
+            WfsListNotify(record, dialog, event);
             break;
         case kWfsCtlColumns:
             WfsColumnsDialogRun(record);
@@ -494,6 +563,11 @@ void WfsChooserControl(PwlWindow* dialog, OgcTableRecord* r, const PwlEvent* eve
             OgcSetText(dialog, kWfsCtlSysName, name);
             break;
         }
+        case kWfsCtlSymbol:
+        case kWfsCtlLine:
+        case kWfsCtlRegion:
+            WfsStyleChoose(dialog, record, event->control.id);
+            break;
         case kWfsCtlMaxOn:
             record->maxFeaturesOn = record->maxFeaturesOn ? 0 : 1;
             WfsMaxRefresh(dialog, record);
@@ -511,11 +585,12 @@ const LayerChooserOps kWfsChooser = [] {
     LayerChooserOps ops{};
     ops.dialogNumber = 2567;
     ops.ids = {kWfsCtlServer, kWfsCtlServers, kWfsCtlDescription, kWfsCtlUrl,
-               kWfsCtlTable,  kWfsCtlView,    kWfsCtlHelp};
+               kWfsCtlTable,  kWfsCtlBrowse,  kWfsCtlView,        kWfsCtlHelp};
     ops.viewNames = kMsgWfsPreferredViews;
     ops.views = kWfsViews;
     ops.viewCount = static_cast<int>(std::size(kWfsViews));
     ops.absolutePath = true;
+    ops.browseFolderKind = 82;
     ops.listLoad = WfsChooserListLoad;
     ops.boxEntries = WfsChooserBoxEntries;
     ops.serverListDialog = WfsChooserServerList;
@@ -541,6 +616,7 @@ Flag16 WfsOpenCommand() {
     if (!gWfsRecordStarted) {
         record->preferredView = 2;
         record->maxFeatures = 10;
+        WfsStylesFromCurrent(record);
         gWfsRecordStarted = true;
     }
     // Cancel puts the whole record back.
@@ -554,6 +630,10 @@ Flag16 WfsOpenCommand() {
         DialogDef(kPwlCtlCheckBox, 92, 244, 102, 354, "At most", kWfsCtlMaxOn),
         DialogDef(kPwlCtlEdit, 104, 244, 116, 300, "", kWfsCtlMax),
         DialogDef(kPwlCtlText, 106, 304, 116, 354, "features", 0),
+        DialogDef(kPwlCtlText, 122, 244, 132, 354, "Styles:", 0),
+        DialogDef(kPwlCtlBitmapView, 134, 244, 152, 278, "", kWfsCtlSymbol),
+        DialogDef(kPwlCtlBitmapView, 134, 282, 152, 316, "", kWfsCtlLine),
+        DialogDef(kPwlCtlBitmapView, 134, 320, 152, 354, "", kWfsCtlRegion),
         DialogDef(kPwlCtlText, 156, 6, 190, 354, "", kWfsCtlAbstract),
         DialogDef(kPwlCtlText, 196, 6, 206, 60, "Reference:", 0),
         DialogDef(kPwlCtlText, 196, 62, 206, 354, "", kWfsCtlSrs),
@@ -577,14 +657,16 @@ Flag16 WfsOpenCommand() {
         return 0;
     }
     if (!record->descriptionPath[0] || !record->coordSysClause[0] || !record->tablePath[0]) return 0;
-    // The table takes the current styles as its default styles.
-    const CurrentStylesRec& styles = CurrentStyles;
+    // The table takes the dialog's styles as its default styles.
     const std::string statement =
         std::string(LoadResString(kMsgWmsRegisterWords)) + " " + WsQuote(record->descriptionPath) +
         " Type \"WFS\" " + LoadResString(kMsgWordCharset) + " " + WsQuote(CsName(record->charset)) + " " +
-        record->coordSysClause + " " + WsSymbolClause(styles.symbol) + " linestyle " +
-        WsPenClause(styles.linePen) + " regionstyle " + WsPenClause(styles.borderPen) + " " +
-        WsBrushClause(styles.brush) + " Into " + WsQuote(record->tablePath);
+        record->coordSysClause + " " + WsSymbolClause(record->symbol) + " linestyle " +
+        WsPenClause(record->linePen) + " regionstyle " + WsPenClause(record->regionPen) + " " +
+        WsBrushClause(record->brush) + " Into " + WsQuote(record->tablePath);
     if (!RunStatementText(statement.c_str(), 1)) return 0;
-    return OgcOpenNewTable(record->tablePath, record->preferredView);
+    const Flag16 opened = OgcOpenNewTable(record->tablePath, record->preferredView);
+    // The next table gets a name of its own.
+    record->tablePath[0] = '\0';
+    return opened;
 }

@@ -11,6 +11,7 @@
 #include "coordsys/coordsys.h"
 #include "core/path.h"
 #include "core/types.h"
+#include "geometry/styles.h"
 #include "interchange/layerchooser.h"
 
 struct PwlWindow;
@@ -33,7 +34,11 @@ struct WfsTableRecord : OgcTableRecord {
     WFSCapabilities* capabilities;
     WFSFeatureType* featureType;
     char coordSysClause[300];
-    char browsedPath[kPathSize];
+    // The default styles of the table's features.
+    SymbolStyle symbol;
+    PenStyle linePen;
+    PenStyle regionPen;
+    BrushStyle brush;
     CoordSysRec coordSys;
     std::int16_t columnsStale;
     std::int16_t hasGeometry;
@@ -51,7 +56,12 @@ void WfsFeatureTypeCoordSys(PwlWindow* dialog, WfsTableRecord* record);
 Flag16 WfsDocumentLoad(WfsTableRecord* record, PwlWindow* dialog, WFSGetFeatureXml** out);
 Flag16 WfsDocumentCreate(WfsTableRecord* record, PwlWindow* dialog, WFSGetFeatureXml* templateDocument,
                          Flag16 columnsLoaded);
+// The path of a new table of the type: its title (made a file name) in the
+// folder of the path, else of the other path, with the table's extension; a
+// name no file of the folder has.
 void WfsDefaultTablePath(char* path, const char* other, WFSFeatureType* type);
+// The feature type list's notifications: another type chosen is applied.
+void WfsListNotify(WfsTableRecord* record, PwlWindow* dialog, const PwlEvent* event);
 // The text with each of \ / : * ? < > | made "_".
 std::string FileNameSanitize(const char* text);
 

@@ -48,6 +48,7 @@ enum : int {
     kWmsCtlAbstract = 9,
     kWmsCtlTable = 10,
     kWmsCtlView = 11,
+    kWmsCtlBrowse = 12,
     kWmsCtlFormat = 13,
     kWmsCtlSrs = 14,
     kWmsCtlSrsName = 15,
@@ -106,7 +107,7 @@ void WmsEnabling(PwlWindow* dialog, WmsTableRecord* record) {
         OgcEnable(dialog, id, c && pwl_list_count(c) > 0);
     }
     if (record->modify)
-        for (int id : {kWmsCtlServer, kWmsCtlTable, kWmsCtlView, kWmsCtlServers})
+        for (int id : {kWmsCtlServer, kWmsCtlTable, kWmsCtlView, kWmsCtlBrowse, kWmsCtlServers})
             OgcEnable(dialog, id, false);
 }
 
@@ -615,11 +616,12 @@ const LayerChooserOps kWmsChooser = [] {
     LayerChooserOps ops{};
     ops.dialogNumber = kWmsDialogNumber;
     ops.ids = {kWmsCtlServer, kWmsCtlServers, kWmsCtlDescription, kWmsCtlUrl,
-               kWmsCtlTable,  kWmsCtlView,    kWmsCtlHelp};
+               kWmsCtlTable,  kWmsCtlBrowse,  kWmsCtlView,        kWmsCtlHelp};
     ops.viewNames = kMsgWmsPreferredViews;
     ops.views = kWmsViews;
     ops.viewCount = static_cast<int>(std::size(kWmsViews));
     ops.absolutePath = false;
+    ops.browseFolderKind = 83;
     ops.listLoad = WmsChooserListLoad;
     ops.boxEntries = WmsChooserBoxEntries;
     ops.serverListDialog = WmsChooserServerList;

@@ -38,7 +38,10 @@ Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t lin
                               o.titles,
                               static_cast<const char*>(o.rangeName),
                               static_cast<const char*>(o.tableName),
-                              0};
+                              0,
+                              static_cast<const char*>(o.databasePath),
+                              o.accessVersion,
+                              static_cast<const char*>(o.password)};
     DriverApplyTypeOptions(b, rec.driverType, options);
     // A live server table sends its committed edits to its server as a linked copy does.
     b->linked = static_cast<std::int16_t>(linked || rec.driverType == kDriverServer);

@@ -100,6 +100,7 @@ Flag16 OpenTableStatement() {
 
     char alias[32] = "";
     int hide = 0, interactive = 0, noSave = 0, readOnly = 0;
+    std::string password;
     bool viewAutomatic = false;
     for (;;) {
         KeywordId word = HaveToken() ? CurrentKeyword() : 0;
@@ -122,10 +123,11 @@ Flag16 OpenTableStatement() {
             // Accepted for the Access driver, which opens read-only and without its indexes here.
             AdvanceToken();
         } else if (word == kKwPassword) {
-            // Accepted and dropped: a read-only Access open needs no password here.
+            // An Access database's password, handed to its driver.
             AdvanceToken();
             MemHandle text = nullptr;
             if (!ParseStringExpr(&text)) return 0;
+            password.assign(text ? static_cast<const char*>(text) : "");
             FreeHandle(&text);
         } else if (word == kKwView) {
             AdvanceToken();
@@ -156,7 +158,9 @@ Flag16 OpenTableStatement() {
                                      .hide = static_cast<std::int16_t>(hide != 0),
                                      .interactive = static_cast<std::int16_t>(interactive != 0),
                                      .readOnly = static_cast<std::int16_t>(readOnly != 0),
-                                     .noSave = static_cast<std::int16_t>(noSave != 0)});
+                                     .noSave = static_cast<std::int16_t>(noSave != 0),
+                                     .password = password.empty() ? nullptr : password.c_str()});
+    std::fill(password.begin(), password.end(), '\0');
     if (!ok) return ok;
     if (viewAutomatic) {
         // The alias given, unless the open had to choose another one.

@@ -5,6 +5,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -78,13 +79,27 @@ Flag16 ReportDesignerLocate() {
     return gLocated ? 1 : 0;
 }
 
-Flag16 ReportDesignerRun(const char* reportPath) {
+namespace {
+
+Flag16 StartDesigner(const char* reportPath, const char* dataPath) {
     if (!ReportDesignerLocate()) {
         ReportError(kSevError, kMsgReportDesignerNotFound);
         return 0;
     }
     std::string report = reportPath ? reportPath : "";
-    char* argv[] = {gDesignerPath.data(), report.data(), nullptr};
+    std::string data = dataPath ? dataPath : "";
+    // A new report's data file goes when the designer ends without the report
+    // saved, also after this program has ended: a fixed shell script does
+    // that after the designer, the paths its arguments (never read as code).
+    static char kShell[] = "/bin/sh", kDash[] = "-c";
+    static char kCleanUp[] = "\"$0\" \"$1\"; s=$?; [ -e \"$1\" ] || rm -f -- \"$2\"; exit $s";
+    char* plain[] = {gDesignerPath.data(), report.data(), nullptr};
+    char* wrapped[] = {kShell, kDash, kCleanUp, gDesignerPath.data(), report.data(), data.data(), nullptr};
+    if (!data.empty() && access(gDesignerPath.c_str(), X_OK) != 0) {
+        ReportError(kSevError, kMsgReportDesignerNotStarted, LoadResString(StartFailureMessage(errno)));
+        return 0;
+    }
+    char** argv = data.empty() ? plain : wrapped;
     pid_t pid = 0;
     // The designer is a program of its own: in a process group of its own, the
     // end of ours (or a signal to our group) does not take it down with us.
@@ -92,7 +107,7 @@ Flag16 ReportDesignerRun(const char* reportPath) {
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
-    int error = posix_spawn(&pid, gDesignerPath.c_str(), nullptr, &attr, argv, environ);
+    int error = posix_spawn(&pid, argv[0], nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
     if (error != 0) {
         ReportError(kSevError, kMsgReportDesignerNotStarted, LoadResString(StartFailureMessage(error)));
@@ -101,4 +116,14 @@ Flag16 ReportDesignerRun(const char* reportPath) {
     // The designer outlives the call; its end is collected so no zombie stays behind.
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return 1;
+}
+
+}  // namespace
+
+Flag16 ReportDesignerRun(const char* reportPath) {
+    return StartDesigner(reportPath, nullptr);
+}
+
+Flag16 ReportDesignerRunNew(const char* reportPath, const char* dataPath) {
+    return StartDesigner(reportPath, dataPath);
 }

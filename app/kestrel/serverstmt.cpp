@@ -663,8 +663,8 @@ bool ServerAreaMove(MapObject* o, const CoordSysRec* from, const CoordSysRec* to
     return XformObject(o, &t) != 0;
 }
 
-// The selection's objects combined in its table's system, then carried into
-// the server table's.
+}  // namespace
+
 Flag16 SelectionCombinedObject(const CoordSysRec* coordSys, MapObject* out) {
     TableRec* table = nullptr;
     TableRec* second = nullptr;
@@ -699,6 +699,8 @@ Flag16 SelectionCombinedObject(const CoordSysRec* coordSys, MapObject* out) {
     FreeMapObject(&combined);
     return ok ? 1 : 0;
 }
+
+namespace {
 
 // An Object variable of the statements, carried into the server table's system.
 Flag16 ServerAreaVariable(const char* name, const CoordSysRec* coordSys, MapObject* out) {

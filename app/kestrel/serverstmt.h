@@ -6,6 +6,8 @@
 
 #include "core/types.h"
 
+struct CoordSysRec;
+struct MapObject;
 struct SrvConnection;
 
 Flag16 ServerStatement();
@@ -19,3 +21,7 @@ struct TableTypeOptions;
 Flag16 RegisterServerTable(const char* definitionPath, const TableTypeOptions& options);
 // Fills the remote-database layer's calls up (statement text, Esc, style text).
 void ServerStatementsStart();
+// The selection's objects combined into one in its table's system, then
+// carried into the system given (the search area of server tables and of
+// WFS conditions); 0 for an empty selection or one without objects.
+Flag16 SelectionCombinedObject(const CoordSysRec* coordSys, MapObject* out);

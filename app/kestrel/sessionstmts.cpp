@@ -231,7 +231,7 @@ Flag16 RegisterTableStatement() {
             PathCompanionName(made, source.c_str());
         }
         PathFixSeparators(made);
-        return WfsRegisterTable(source.c_str(), made, &options);
+        return WfsRegisterTable(source.c_str(), made, &options, charset);
     }
     if (linked) {
         TableTypeRecFree(&rec);

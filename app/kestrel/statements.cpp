@@ -83,9 +83,9 @@ Flag16 PrintStatement() {
         ReportError(kSevError, kMsgBadType);
         return 0;
     }
+    // The whole value: a long text (a window's workspace text) is not cut.
     int width = ValueDisplayWidth(&value);
     if (width < 1) width = 1;
-    if (width > 32767) width = 32767;
     MemHandle handle = nullptr;
     char* text = nullptr;
     Flag16 ok = AllocHandle(static_cast<std::uint32_t>(width + 1), &handle, &text);

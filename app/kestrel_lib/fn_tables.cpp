@@ -18,6 +18,7 @@
 #include "selection/selection.h"
 #include "tables/metadata.h"
 #include "tables/opentables.h"
+#include "tables/predicates.h"
 #include "tables/storedexpr.h"
 #include "tables/tablerec.h"
 
@@ -150,11 +151,11 @@ double RectPart(const DRect& r, int k) {
 
 int TableType(const TableRec* t) {
     if (t->kind == kTableQuery || t->kind == kTableFourth) return 2;
-    const BaseTableRec* b = t->baseCount > 0 ? t->bases[0] : nullptr;
-    if (b && !t->readOnlyTable && t->kind == kTableBase && b->linked) return 5;
+    if (TblHasLinkFlag(t)) return 5;
+    if (TblHasLinkFlag2(t)) return 7;
     if (t->kind == kTableBase) return 1;
     if (t->kind == kTableJoin || t->kind == kTableLinkJoin) return 3;
-    if (t->tableClass == kClassRaster) return 4;
+    if (t->tableClass == kClassRaster) return TblIsWmsRaster(t) ? 6 : 4;
     return 0;
 }
 

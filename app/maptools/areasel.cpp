@@ -89,13 +89,13 @@ DPoint AreaEventMapPoint(PwlWindow* window, MapWinRec* map, PwlEvent* event) {
         pixel = DPoint{static_cast<double>(p.x), static_cast<double>(p.y)};
     }
     DPoint out{};
-    MapWinPixelToMap(map, pixel.x, pixel.y, &out);
+    MapWinPixelToMap(map->content, pixel.x, pixel.y, &out);
     return out;
 }
 
 IntPoint AreaMapToPixel(MapWinRec* map, const DPoint& d) {
     double h = 0, v = 0;
-    MapWinMapToPixel(map, &d, &h, &v);
+    MapWinMapToPixel(map->content, &d, &h, &v);
     return IntPoint{static_cast<std::int32_t>(std::lround(h)), static_cast<std::int32_t>(std::lround(v))};
 }
 
@@ -125,10 +125,10 @@ void RadiusStatus(MapWinRec* map) {
     const IntPoint& a = gAreaDrag.press;
     const IntPoint& b = gAreaDrag.current;
     std::int16_t kind = 0;
-    map->measuredDistance =
-        CSysIntDistance(&a, &b, &map->coordSys, static_cast<std::int16_t>(map->distanceUnits.unit),
-                        static_cast<std::int16_t>(map->distanceType), &kind, 1);
-    MapWinUpdateStatusBar(gAreaDrag.window, map);
+    map->measuredDistance = CSysIntDistance(&a, &b, &map->content->coordSys,
+                                            static_cast<std::int16_t>(map->content->distanceUnits.unit),
+                                            static_cast<std::int16_t>(map->content->distanceType), &kind, 1);
+    MapWinUpdateStatusBar(map);
 }
 
 void AreaDragEnd(bool restoreStatus) {
@@ -141,7 +141,7 @@ void AreaDragEnd(bool restoreStatus) {
         AutoscrollEnd(d.window, map, 1);
         if (d.tool == kToolIdRadius && restoreStatus) {
             map->statusMode = d.statusMode;
-            MapWinUpdateStatusBar(d.window, map);
+            MapWinUpdateStatusBar(map);
         }
     }
     d = AreaDrag{};
@@ -209,23 +209,23 @@ void AreaDragEvent(PwlWindow* window, PwlEvent* event, int tool) {
                                std::max(press.x, release.x), std::max(press.y, release.y)};
     }
     const IntPoint centre{(press.x + release.x) / 2, (press.y + release.y) / 2};
-    SeamlessPickSheetsAt(window, tool == kToolIdRadius ? &press : &centre, 0);
-    SelectWithinObject(&shape, window, nullptr, &map->coordSys, add);
-    SeamlessEndPick(window);
+    SeamlessPickSheetsAt(MapWinFromWindow(window), tool == kToolIdRadius ? &press : &centre, 0);
+    SelectWithinObject(&shape, window, nullptr, &map->content->coordSys, add);
+    SeamlessEndPick(MapWinFromWindow(window));
 }
 
 // The polygon's rubber segment from its last node to the pointer.
 void PolygonSegmentToggle() {
     PolygonEntry& p = gPolygon;
     MapWinRec* map = MapWinFromWindow(p.window);
-    if (!map || !map->cosmeticLayer) return;
+    if (!map || !map->content->cosmeticLayer) return;
     MapObject shape;
     InitMapObject(&shape, kObjNone);
     if (!DrawObjCopy(p.window, &shape)) return;
     const std::int32_t n = ObjSectionNodeCount(&shape, nullptr, 0);
     IntPoint last{}, view{};
     if (n > 0 && ObjGetNodes(&shape, 0, n - 1, &last, 1) &&
-        XformDataToViewPoints(&map->cosmeticLayer->mapTransform, &last, &view, 1))
+        XformDataToViewPoints(&map->content->cosmeticLayer->mapTransform, &last, &view, 1))
         DrawRulerSegment(p.window, &view, &p.pointer);
     ObjFreeData(&shape);
 }
@@ -248,7 +248,7 @@ IntPoint AreaFirstNodePixel(MapWinRec* map) {
     InitMapObject(&shape, kObjNone);
     IntPoint first{}, view = gPolygon.firstPixel;
     if (DrawObjCopy(gPolygon.window, &shape) && ObjGetNodes(&shape, 0, 0, &first, 1))
-        XformDataToViewPoints(&map->cosmeticLayer->mapTransform, &first, &view, 1);
+        XformDataToViewPoints(&map->content->cosmeticLayer->mapTransform, &first, &view, 1);
     ObjFreeData(&shape);
     return view;
 }
@@ -261,7 +261,8 @@ void PolygonFinish(bool select) {
     gPolygon = PolygonEntry{};
     ToolSetCursor(p.window, kToolIdPolygonSelect, 0, 0);
     MapWinRec* map = MapWinFromWindow(p.window);
-    const CoordTransform* t = map && map->cosmeticLayer ? &map->cosmeticLayer->mapTransform : nullptr;
+    const CoordTransform* t =
+        map && map->content->cosmeticLayer ? &map->content->cosmeticLayer->mapTransform : nullptr;
     const std::int32_t nodes = ToolPointCount();
     MemHandle h = DrawObjWindow() == p.window ? DrawObjFinish(t) : nullptr;
     DrawObjDiscard();
@@ -269,14 +270,14 @@ void PolygonFinish(bool select) {
     if (map) AutoscrollEnd(p.window, map, 1);
     // The rubber segments go with a repaint.
     MapUiInvalidate(p.window);
-    if (select && h && nodes > 2 && map && map->cosmeticLayer) {
+    if (select && h && nodes > 2 && map && map->content->cosmeticLayer) {
         CursorBeginWait();
         if (!p.shift) SelectionClearAll();
         CoordSysRec sys;
-        LayerGetCoordSys(map->cosmeticLayer, &sys);
-        SeamlessPickSheetsAt(p.window, &p.firstPixel, 0);
+        LayerGetCoordSys(map->content->cosmeticLayer, &sys);
+        SeamlessPickSheetsAt(MapWinFromWindow(p.window), &p.firstPixel, 0);
         SelectWithinObject(static_cast<MapObject*>(h), p.window, nullptr, &sys, p.shift);
-        SeamlessEndPick(p.window);
+        SeamlessEndPick(MapWinFromWindow(p.window));
     }
     if (h) FreeMapObject(&h);
 }
@@ -289,7 +290,7 @@ bool AreaRegionForHit(const MapObject* region, const CoordSysRec* sys, MapWinRec
     InitMapObject(out, kObjNone);
     if (!ObjCopy(region, out)) return false;
     const CoordTransform& view = hit.layer->mapTransform;
-    if (sys == &map->coordSys && hit.table == hit.layer->table)
+    if (sys == &map->content->coordSys && hit.table == hit.layer->table)
         return XformObjectWith(out, &view, view.points[kSlotViewToData], view.rects[kSlotViewToData]) != 0;
     const BaseTableRec* base = BaseTableOf(hit.table);
     CoordTransform t;
@@ -301,9 +302,9 @@ bool AreaRegionForHit(const MapObject* region, const CoordSysRec* sys, MapWinRec
 IntRect AreaPixelBounds(const MapObject* region, const CoordSysRec* sys, MapWinRec* map) {
     IntRect r = region->bounds;
     RectNormalize(&r);
-    if (sys == &map->coordSys) return r;
+    if (sys == &map->content->coordSys) return r;
     CoordTransform t;
-    MakeTransform(&t, &map->coordSys, sys);
+    MakeTransform(&t, &map->content->coordSys, sys);
     IntRect pixels{};
     XformDataToViewRect(&t, &r, &pixels);
     RectNormalize(&pixels);
@@ -323,7 +324,7 @@ Flag16 SelectWithinObject(const MapObject* search, PwlWindow* window, const Area
     CursorBeginWait();
     IdSet ids = nullptr;
     if (!IdSetCreate(&ids)) return 0;
-    if (map->editMode) MapWinSetReshape(0, window, map);
+    if (map->editMode) MapWinSetReshape(0, map);
     // Anything but a region is searched as the region it outlines.
     MemHandle converted = nullptr;
     const MapObject* region = search;
@@ -402,7 +403,7 @@ void BoundaryToolEvent(PwlWindow* window, PwlEvent* event) {
     const IntPoint pixel = AreaEventPixel(event);
     CursorBeginWait();
     if (!shift) SelectionClearAll();
-    SeamlessPickSheetsAt(window, &pixel, 0);
+    SeamlessPickSheetsAt(MapWinFromWindow(window), &pixel, 0);
     ObjRef ref{};
     MapObject picked;
     InitMapObject(&picked, kObjNone);
@@ -412,14 +413,14 @@ void BoundaryToolEvent(PwlWindow* window, PwlEvent* event) {
         SelectWithinObject(&picked, window, &self, &ref.layer->mapTransform.second, shift);
     }
     ObjFreeData(&picked);
-    SeamlessEndPick(window);
+    SeamlessEndPick(MapWinFromWindow(window));
 }
 
 void PolygonSelectToolEvent(PwlWindow* window, PwlEvent* event) {
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !event || !map->cosmeticLayer) return;
+    if (!map || !event || !map->content->cosmeticLayer) return;
     const int kind = MapUiEventKind(event);
-    const CoordTransform* t = &map->cosmeticLayer->mapTransform;
+    const CoordTransform* t = &map->content->cosmeticLayer->mapTransform;
     if (kind == kAreaAbortEvent) {
         if (gPolygon.window == window) PolygonFinish(false);
         return;
@@ -487,11 +488,11 @@ Flag16 AreaSelectKey(PwlWindow* window, int key) {
     }
     if (gPolygon.window != window) return 0;
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !map->cosmeticLayer) return 0;
+    if (!map || !map->content->cosmeticLayer) return 0;
     if (key == kAreaKeyBackspace) {
         if (ToolPointCount() >= 2) {
             PolygonHideSegment();
-            DrawObjRemoveLast(&map->cosmeticLayer->mapTransform);
+            DrawObjRemoveLast(&map->content->cosmeticLayer->mapTransform);
             PolygonShowSegment();
         }
         return 1;

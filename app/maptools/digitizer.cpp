@@ -308,7 +308,7 @@ Flag16 DigitizerPointDouble(PwlWindow* window, DPoint* out, int force) {
     MapWinRec* map = MapWinFromWindow(window);
     if (!map) return 0;
     DPoint p{};
-    CSysGeoToInternalD(&gDigitizer.point, &gDigitizer.datum, &p, &map->coordSys, 1);
+    CSysGeoToInternalD(&gDigitizer.point, &gDigitizer.datum, &p, &map->content->coordSys, 1);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
     if (out) *out = p;
     return 1;

@@ -54,8 +54,8 @@ bool ForProgram(const DrawEntryRules& r) {
 bool EntryXform(PwlWindow* window, const DrawEntryRules& rules, const CoordTransform** out) {
     if (!ForProgram(rules)) return ToolTargetXform(window, out) != 0;
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !map->cosmeticLayer) return false;
-    *out = &map->cosmeticLayer->mapTransform;
+    if (!map || !map->content->cosmeticLayer) return false;
+    *out = &map->content->cosmeticLayer->mapTransform;
     return true;
 }
 
@@ -77,7 +77,8 @@ EntryPoint PointAt(PwlWindow* window, const IntPoint& pixel, bool exact, const C
         WindowPointToMapSnap(window, &pixel, &p.map);
     } else {
         XformViewToDataPoints(t, &pixel, &p.data, 1);
-        if (MapWinRec* map = MapWinFromWindow(window)) MapWinPixelToMap(map, pixel.x, pixel.y, &p.map);
+        if (MapWinRec* map = MapWinFromWindow(window))
+            MapWinPixelToMap(map->content, pixel.x, pixel.y, &p.map);
     }
     return p;
 }
@@ -86,7 +87,7 @@ IntPoint PixelOf(PwlWindow* window, const EntryPoint& p, const CoordTransform* t
     if (program) {
         MapWinRec* map = MapWinFromWindow(window);
         double h = 0, v = 0;
-        if (map) MapWinMapToPixel(map, &p.map, &h, &v);
+        if (map) MapWinMapToPixel(map->content, &p.map, &h, &v);
         return IntPoint{static_cast<std::int32_t>(std::lround(h)), static_cast<std::int32_t>(std::lround(v))};
     }
     IntPoint view{};

@@ -107,7 +107,7 @@ Flag16 SelectionFetchNextObject(SelectionWalk* walk, PwlWindow* window, MapObjec
         LayerRec* layer = map ? MapWinSelectionLayer(map) : nullptr;
         const IdSet* ids = SelectionIds();
         if (!layer || !layer->table || !ids || !*ids) return 0;
-        if (selectableOnly && !LayerIsSelectableAtZoom(map, layer)) return 0;
+        if (selectableOnly && !LayerIsSelectableAtZoom(map->content, layer)) return 0;
         walk->layer = layer;
         walk->table = layer->table;
         IdSetIter it{};

@@ -41,8 +41,8 @@ void InfoWmsHits(PwlWindow* window, const IntPoint& pixel, std::vector<InfoHit>*
     WinGetClientRect(window, &client);
     const int width = client.right - client.left, height = client.bottom - client.top;
     if (!map || width <= 0 || height <= 0) return;
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
-        if (!LayerIsWmsImage(l) || !LayerVisibleAtZoom(l, map)) continue;
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
+        if (!LayerIsWmsImage(l) || !LayerVisibleAtZoom(l, map->content)) continue;
         RasterPartRec* part = RasterPartOf(l->table);
         if (!part) continue;
         const DPoint corners[2] = {{static_cast<double>(client.left), static_cast<double>(client.top)},

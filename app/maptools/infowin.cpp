@@ -15,10 +15,10 @@
 #include "draw/draw.h"
 #include "draw/drawbusy.h"
 #include "draw/drawsurface.h"
+#include "draw/text.h"
 #include "frame/dispatch.h"
 #include "frame/editctl.h"
 #include "frame/floatwin.h"
-#include "frame/font.h"
 #include "frame/notify.h"
 #include "frame/tile.h"
 #include "frame/winreg.h"
@@ -349,7 +349,7 @@ void InfoWinNotify(PwlWindow* w, InfoWinRec* rec, NotifyEvent* n) {
             if (!n->sender || n->sender != rec->hitWindow) return;
             MapWinRec* map = MapWinFromWindow(n->sender);
             auto inMap = [&](const LayerRec* layer) {
-                for (LayerRec* l = map ? map->layers.first : nullptr; l; l = l->next)
+                for (LayerRec* l = map ? map->content->layers.first : nullptr; l; l = l->next)
                     if (l == layer) return true;
                 return false;
             };

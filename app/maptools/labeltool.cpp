@@ -52,7 +52,7 @@ Flag16 LabelObjectAt(PwlWindow* window, LayerRec* layer, TableRec* table, MapObj
     // The label's text is the layer's expression over the layer's own table: a
     // pick through another table of the same rows labels the layer's row.
     TableRec* own = LayerGetSourceTable(layer);
-    return LabelDragEnd(window, map, layer, own ? own : table, object, pixel);
+    return LabelDragEnd(map, layer, own ? own : table, object, pixel);
 }
 
 void LabelToolEvent(PwlWindow* window, PwlEvent* event) {
@@ -74,7 +74,7 @@ void LabelToolEvent(PwlWindow* window, PwlEvent* event) {
     if (MapUiEventKind(event) != kMapUiMouseDown) return;
     MapUiEventButtons(event, &shift, &ctrl, &button);
     // A press on a placed label takes it along: the release gives its new place.
-    if (MapLabelMouseEvent(window, map, kMapUiMouseDown, h, v)) return;
+    if (MapLabelMouseEvent(map, kMapUiMouseDown, h, v)) return;
     const IntPoint pixel{h, v};
     int cycle = ctrl ? 1 : 0;
     MapObject picked;
@@ -161,5 +161,5 @@ void ToolStatusPosition(PwlWindow* window, MapWinRec* map, const IntPoint* pixel
     if (!window || !map || !pixel) return;
     const int kind = MapUiWindowKind(window);
     if (kind != kWinKindMap && kind != kWinKindCartLegend) return;
-    MapWinStatusPosition(window, map, pixel->x, pixel->y);
+    MapWinStatusPosition(map, pixel->x, pixel->y);
 }

@@ -173,7 +173,7 @@ void NodeDragEnd(bool redraw) {
     if (w) {
         ToolSetCursor(w, kToolIdSelect, 0, 0);
         const bool scrolled = AutoscrollEnd(w, MapWinFromWindow(w), 1) != 0;
-        if (redraw && scrolled) MapWinInvalidate(w);
+        if (redraw && scrolled) MapWinInvalidate(MapWinFromWindow(w));
     }
     gNode = NodeDrag{};
 }
@@ -184,7 +184,7 @@ void AddDragEnd(bool redraw) {
     if (w) {
         ToolSetCursor(w, kToolIdAddNode, 0, 0);
         const bool scrolled = AutoscrollEnd(w, MapWinFromWindow(w), 1) != 0;
-        if (redraw && scrolled) MapWinInvalidate(w);
+        if (redraw && scrolled) MapWinInvalidate(MapWinFromWindow(w));
     }
     gAdd = AddNodeDrag{};
 }
@@ -206,21 +206,21 @@ void NodePress(PwlWindow* window, const ToolMouseFacts& f) {
         if (f.kind != kMapUiMouseDouble) {
             SelectionToggleObject(window, &ref, &o, f.shift);
             NodeSelClear(window);
-            MapWinInvalidate(window);
+            MapWinInvalidate(MapWinFromWindow(window));
         }
         ObjFreeData(&o);
         return;
     }
     if (pick.code == kPickNode) {
         SelectionClickNode(window, &ref, &o, pick.section, pick.node, f.shift, f.ctrl);
-        MapWinInvalidate(window);
+        MapWinInvalidate(MapWinFromWindow(window));
         if (!ObjIsSimpleKind(&o)) {
             ObjFreeData(&o);
             return;
         }
     } else if (pick.code == kPickCentroid) {
         NodeSelClear(window);
-        MapWinInvalidate(window);
+        MapWinInvalidate(MapWinFromWindow(window));
     } else {
         ObjFreeData(&o);
         return;
@@ -479,7 +479,7 @@ Flag16 ToolReshapeDeleteNodes(PwlWindow* window) {
                 break;
             case kReshapeDeleteRow:
                 done = TableDeleteSelectedRows(0);
-                if (done) MapWinInvalidate(window);
+                if (done) MapWinInvalidate(MapWinFromWindow(window));
                 break;
             default:
                 break;
@@ -506,6 +506,6 @@ Flag16 MapToolsClearCommand(PwlWindow* window) {
         return 0;
     }
     const Flag16 deleted = TableDeleteSelectedRows(0);
-    MapWinInvalidate(window);
+    MapWinInvalidate(MapWinFromWindow(window));
     return deleted;
 }

@@ -60,8 +60,8 @@ void RotateToolEvent(PwlWindow* window, PwlEvent* event) {
         int h = 0, v = 0;
         MapUiEventMouse(event, &h, &v);
         DPoint map{};
-        MapWinPixelToMap(rec, h, v, &map);
-        CSysCoordsToGeo(&map, &gRotatePick.point, &gRotatePick.datum, &rec->coordSys, 1);
+        MapWinPixelToMap(rec->content, h, v, &map);
+        CSysCoordsToGeo(&map, &gRotatePick.point, &gRotatePick.datum, &rec->content->coordSys, 1);
         gRotatePick.taken = true;
         RotatePickEnd(window);
     } else if (kind == kRotateCharEvent && MapUiEventKey(event) == kRotateEscape) {

@@ -74,10 +74,10 @@ Flag16 ScriptToolCallPoints(PwlWindow*, int count, const DPoint* p1, const DPoin
 Flag16 ScriptToolCallShape(PwlWindow* window, const MapObject* shape, int shift, int ctrl) {
     const int command = ButtonCurrentWord();
     MapWinRec* map = MapWinFromWindow(window);
-    if (!shape || !map || !map->cosmeticLayer || command < kPadCustomCommand) return 0;
+    if (!shape || !map || !map->content->cosmeticLayer || command < kPadCustomCommand) return 0;
     // The object goes to the program in the coordinate system of the cosmetic layer.
     std::uint8_t index = kCoordSysCurrentIndex;
-    if (!CoordSysTableIntern(&map->cosmeticLayer->mapTransform.second, &index)) return 0;
+    if (!CoordSysTableIntern(&map->content->cosmeticLayer->mapTransform.second, &index)) return 0;
     ValueCell cell{};
     if (!MakeObjectValue(shape, index, &cell)) return 0;
     ScriptToolFacts(shift, ctrl);

@@ -40,8 +40,8 @@ bool ShiftedView(PwlWindow* window, const MapWinRec* rec, int dh, int dv, DRect*
     MapUiClientSize(window, &w, &h);
     if (w <= 0 || h <= 0) return false;
     DPoint a{}, b{};
-    MapWinPixelToMap(rec, -dh, -dv, &a);
-    MapWinPixelToMap(rec, w - dh, h - dv, &b);
+    MapWinPixelToMap(rec->content, -dh, -dv, &a);
+    MapWinPixelToMap(rec->content, w - dh, h - dv, &b);
     *out = DRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     return true;
 }
@@ -50,9 +50,9 @@ bool Shift(PwlWindow* window, MapWinRec* rec, int dh, int dv, int redraw) {
     DRect r{};
     if (!rec || !ShiftedView(window, rec, dh, dv, &r)) return false;
     // The previous view is the caller's to keep.
-    const DRect previous = rec->savedView;
-    const Flag16 ok = MapWinSetView(window, rec, &r, redraw, 0);
-    rec->savedView = previous;
+    const DRect previous = rec->content->savedView;
+    const Flag16 ok = MapWinSetView(rec, &r, redraw, 0);
+    rec->content->savedView = previous;
     return ok != 0;
 }
 
@@ -103,14 +103,14 @@ void WinHandleScroll(PwlWindow* window, PwlEvent* event, MapWinRec* view, Flag16
             const MapScrollState& s = view->scroll;
             const double fraction = std::clamp(position, 0, 16384) / 16384.0;
             DPoint centre{}, thumb{};
-            MapWinPixelToMap(view, w / 2.0, h / 2.0, &centre);
+            MapWinPixelToMap(view->content, w / 2.0, h / 2.0, &centre);
             thumb = centre;
             if (kind == kScrollVertical)
                 thumb.y = s.originY + s.height - fraction * s.height;
             else
                 thumb.x = s.originX + fraction * s.width;
             double ph = 0, pv = 0;
-            MapWinMapToPixel(view, &thumb, &ph, &pv);
+            MapWinMapToPixel(view->content, &thumb, &ph, &pv);
             amount = kind == kScrollVertical ? h / 2 - static_cast<int>(pv) : w / 2 - static_cast<int>(ph);
             break;
         }
@@ -119,9 +119,9 @@ void WinHandleScroll(PwlWindow* window, PwlEvent* event, MapWinRec* view, Flag16
     }
     if (amount == 0) return;
     const int dh = kind == kScrollHorizontal ? amount : 0, dv = kind == kScrollVertical ? amount : 0;
-    const DRect before = view->view;
+    const DRect before = view->content->view;
     if (!MapWinScrollTo(window, view, nullptr, dh, dv, 0)) return;
-    view->savedView = before;
+    view->content->savedView = before;
     if (scrolled) *scrolled = 1;
 }
 
@@ -134,7 +134,7 @@ void AutoscrollBegin(PwlWindow* window, MapWinRec* view) {
     gAuto.inner = IntRect{2, 2, w - 2, h - 2};
     gAuto.stepH = w / 25;
     gAuto.stepV = h / 25;
-    gAuto.startView = view->view;
+    gAuto.startView = view->content->view;
 }
 
 Flag16 AutoscrollNeeded(PwlWindow* window, const PwlEvent* event) {
@@ -179,7 +179,7 @@ Flag16 AutoscrollEnd(PwlWindow* window, MapWinRec* view, int) {
     if (!window || window != gAuto.window) return 0;
     const bool moved = gAuto.totalH != 0 || gAuto.totalV != 0;
     // The previous view is where the drag began.
-    if (moved && view) view->savedView = gAuto.startView;
+    if (moved && view) view->content->savedView = gAuto.startView;
     gAuto = Autoscroll{};
     return moved ? 1 : 0;
 }

@@ -199,7 +199,7 @@ void EndDrag(bool redraw) {
         ToolSetCursor(w, kToolIdSelect, 0, 0);
         MapWinRec* map = MapWinFromWindow(w);
         const bool scrolled = AutoscrollEnd(w, map, 1) != 0;
-        if (redraw && scrolled) MapWinInvalidate(w);
+        if (redraw && scrolled) MapWinInvalidate(MapWinFromWindow(w));
     }
     gSel = SelectDrag{};
 }

@@ -48,7 +48,7 @@ Flag16 ReshapeEditSharedNodes(PwlWindow* window, const MapObject* edited, LayerR
     MapWinRec* map = MapWinFromWindow(window);
     if (!map || !WinIsMap(window) || !edited || !layer || !range || range->first > range->last) return 0;
     std::int16_t setting = 0;
-    MapWinGetMoveNodes(window, &setting);
+    MapWinGetMoveNodes(MapContentOfWindow(window), &setting);
     if (setting == 0) return 0;
     LayerRec* only = setting == 1 || setting == 2 ? layer : nullptr;
     // The edited nodes as they were, in the edited layer's coordinates.
@@ -151,7 +151,7 @@ Flag16 ReshapeEditSharedNodes(PwlWindow* window, const MapObject* edited, LayerR
                 if (ObjStoreInTableRow(head.table, head.row, &o, nullptr, &previous, code)) {
                     stored = 1;
                     ++storedCount;
-                    MapWinInvalidate(window);
+                    MapWinInvalidate(MapWinFromWindow(window));
                 }
             }
         }

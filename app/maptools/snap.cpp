@@ -498,7 +498,7 @@ Flag16 WindowPointToMapSnap(PwlWindow* window, const IntPoint* point, DPoint* ou
     if (!map || !out) return 0;
     DPoint view{};
     if (!WindowPointToDoubleSnap(window, point, &view)) return 0;
-    MapWinPixelToMap(map, view.x, view.y, out);
+    MapWinPixelToMap(map->content, view.x, view.y, out);
     return 1;
 }
 

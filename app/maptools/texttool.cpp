@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "draw/drawdev.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/winwrap.h"
 #include "geometry/mapobject.h"
 #include "kestrel/runtext.h"
@@ -154,8 +154,8 @@ void TypingBegin(PwlWindow* window, const IntPoint* point) {
 // The editable layer of a map: its table's name.
 const char* EditableTableName(PwlWindow* window) {
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !map->editableLayer || !map->editableLayer->table) return nullptr;
-    return map->editableLayer->table->alias;
+    if (!map || !map->content->editableLayer || !map->content->editableLayer->table) return nullptr;
+    return map->content->editableLayer->table->alias;
 }
 
 }  // namespace
@@ -274,7 +274,7 @@ Flag16 TextTypingCreateObject(PwlWindow* window, const char* text, int length, c
     }
     // The text laid out as the map lays out every text, from the click in
     // the font the typing showed; its box in the map's coordinates.
-    const CoordTransform* t = MapLayerXform(map->editableLayer);
+    const CoordTransform* t = MapLayerXform(nullptr, map->content->editableLayer);
     const FontStyle font = TypingFontFor(window);
     const DPoint at{static_cast<double>(anchor->x), static_cast<double>(anchor->y)};
     MapObject o;
@@ -287,8 +287,9 @@ Flag16 TextTypingCreateObject(PwlWindow* window, const char* text, int length, c
     ObjFreeData(&o);
     if (!laid) return 0;
     DPoint topLeft{}, bottomRight{};
-    MapWinPixelToMap(map, view.x1, view.y1, &topLeft);
-    MapWinPixelToMap(map, std::max(view.x2, view.x1 + 1), std::max(view.y2, view.y1 + 1), &bottomRight);
+    MapWinPixelToMap(map->content, view.x1, view.y1, &topLeft);
+    MapWinPixelToMap(map->content, std::max(view.x2, view.x1 + 1), std::max(view.y2, view.y1 + 1),
+                     &bottomRight);
     // Statements recorded like typed ones, in the window's coordinates, into
     // the editable layer's table; the text is quoted whole.
     const std::string id = std::to_string(MapFnsIdOf(window));
@@ -299,7 +300,7 @@ Flag16 TextTypingCreateObject(PwlWindow* window, const char* text, int length, c
         ")\nInsert Into " + WsName(table) + " (Obj) Values (oTypedText)\nUndim oTypedText";
     const Flag16 ok = RunStatementText(statement.c_str(), 1);
     // The map's kept picture lacks the new text: the whole map is drawn again.
-    MapWinInvalidate(window);
+    MapWinInvalidate(MapWinFromWindow(window));
     return ok;
 }
 

@@ -162,7 +162,7 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             if (map) RotateToolEvent(window, event);
             break;
         case kToolIdControlPoint:
-            if (map) ControlPointToolEvent(window, &map->coordSys, event);
+            if (map) ControlPointToolEvent(window, &map->content->coordSys, event);
             break;
         case kToolIdHotlink:
             // What lies under the moving pointer is shown with its cursor.
@@ -226,7 +226,8 @@ bool IsArrowKey(int key) {
 // layer is known, while no tool has an entry or drag under way there.
 bool NudgeApplies(PwlWindow* window, const PwlEvent* event, int tool) {
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !map->editableLayer || !map->editableLayer->table || MapWinIsReshaping(map)) return false;
+    if (!map || !map->content->editableLayer || !map->content->editableLayer->table || MapWinIsReshaping(map))
+        return false;
     int shift = 0, ctrl = 0;
     MapUiEventKeyMods(event, &shift, &ctrl);
     const int key = MapUiEventKey(event);
@@ -445,10 +446,10 @@ void ToolZoomKey(int zoomTool, PwlWindow* window, PwlEvent*, int atPointer) {
     IntPoint at{width / 2, height / 2};
     if (atPointer) CrosshairPosition(window, &at);
     DPoint centre{};
-    MapWinPixelToMap(map, at.x, at.y, &centre);
+    MapWinPixelToMap(map->content, at.x, at.y, &centre);
     const int before = ToolSetCurrent(zoomTool);
-    const double zoom = zoomTool == 11 ? map->zoom * 2 : map->zoom / 2;
-    MapWinSetZoom(window, map, zoom, map->distanceUnits.unit, &centre, 1);
+    const double zoom = zoomTool == 11 ? map->content->zoom * 2 : map->content->zoom / 2;
+    MapWinSetZoom(map, zoom, map->content->distanceUnits.unit, &centre, 1);
     ToolSetCurrent(before);
 }
 

@@ -32,9 +32,9 @@ bool SameHit(const ToolHit& a, const ToolHit& b) {
 
 // A layer's place from the top of the map (the cosmetic layer above all).
 int LayerPlaceFromTop(const MapWinRec* map, const LayerRec* layer) {
-    if (layer == map->cosmeticLayer) return -1;
+    if (layer == map->content->cosmeticLayer) return -1;
     int n = 0;
-    for (const LayerRec* l = map->layers.first; l; l = l->next, ++n)
+    for (const LayerRec* l = map->content->layers.first; l; l = l->next, ++n)
         if (l == layer) return n;
     return n;
 }
@@ -117,8 +117,8 @@ int ToolHitSearch(PwlWindow* window, std::vector<ToolHit>* hits, const IntPoint*
     hits->clear();
     if (flags & kHitSearchGrids) {
         // Each grid goes before the hits of the layers under it.
-        for (LayerRec* l = map->layers.first; l; l = l->next) {
-            if (!LayerIsGrid(l) || !LayerVisibleAtZoom(l, map)) continue;
+        for (LayerRec* l = map->content->layers.first; l; l = l->next) {
+            if (!LayerIsGrid(l) || !LayerVisibleAtZoom(l, map->content)) continue;
             const ObjRef ref{l, l->table};
             double v = 0;
             if (!GridValueAtPick(window, &ref, pixel, &v)) continue;

@@ -106,7 +106,7 @@ Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, Ta
     // Every window of the table draws the changed object; the edited one's
     // menus offer the undo.
     ShowStoredObject(t);
-    MapWinInvalidate(window);
+    MapWinInvalidate(MapWinFromWindow(window));
     WinSendNotify(window, kNotifyMenusRebuilt);
     return 1;
 }
@@ -181,7 +181,7 @@ void ControlPointToolEvent(PwlWindow* window, const CoordSysRec* coordSys, PwlEv
     MapUiEventMouse(event, &h, &v);
     // A node that snapping finds gives its stored coordinates, not its pixel's.
     DPoint at{};
-    if (!SnappedNodeIn(window, coordSys, &at)) MapWinPixelToMap(map, h, v, &at);
+    if (!SnappedNodeIn(window, coordSys, &at)) MapWinPixelToMap(map->content, h, v, &at);
     if (const MapWinHooks* hooks = MapWinGetHooks(); hooks->rasterPointPicked)
         hooks->rasterPointPicked(&at, coordSys);
 }

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "draw/textbox.h"
 #include "frame/drawredraw.h"
 #include "frame/floatwin.h"
 #include "frame/notify.h"
 #include "frame/offscreen.h"
-#include "frame/textbox.h"
 #include "frame/winwrap.h"
 #include "maptools/feedback.h"
 #include "maptools/tools.h"
@@ -79,8 +79,8 @@ void GrabMoveView(PwlWindow* w, int dx, int dy) {
     IntRect c{};
     MapWinClientRect(w, &c);
     DPoint centre{};
-    MapWinPixelToMap(map, (c.x1 + c.x2) / 2.0 - dx, (c.y1 + c.y2) / 2.0 - dy, &centre);
-    MapWinSetViewByCenter(w, map, &centre, map->zoom, 1, 1);
+    MapWinPixelToMap(map->content, (c.x1 + c.x2) / 2.0 - dx, (c.y1 + c.y2) / 2.0 - dy, &centre);
+    MapWinSetViewByCenter(map, &centre, map->content->zoom, 1, 1);
     NotifyWindowChanged(w);
 }
 
@@ -100,7 +100,7 @@ void RulerFinish() {
 
 DPoint ViewMapPointAt(MapWinRec* map, const IntPoint& p) {
     DPoint d{};
-    MapWinPixelToMap(map, p.x, p.y, &d);
+    MapWinPixelToMap(map->content, p.x, p.y, &d);
     return d;
 }
 
@@ -121,13 +121,13 @@ Flag16 ZoomApply(PwlWindow* window, const IntPoint* p, const IntPoint* q, int to
     if (!map || !p) return 0;
     if (q) {
         IntRect r{p->x, p->y, q->x, q->y};
-        return MapWinSetViewFromTool(window, map, &r, tool);
+        return MapWinSetViewFromTool(map, &r, tool);
     }
     const double factor = tool == kToolIdZoomOut ? 2.0 : 0.5;
-    double width = map->zoom * factor;
-    if (width == 0) width = std::fabs(map->view.x1) * 1e-15;
+    double width = map->content->zoom * factor;
+    if (width == 0) width = std::fabs(map->content->view.x1) * 1e-15;
     const DPoint centre = ViewMapPointAt(map, *p);
-    return MapWinSetViewByCenter(window, map, &centre, width, 1, 1);
+    return MapWinSetViewByCenter(map, &centre, width, 1, 1);
 }
 
 void ZoomToolEvent(PwlWindow* window, PwlEvent* event, int tool) {
@@ -256,7 +256,7 @@ Flag16 RulerTrack(PwlWindow* window, PwlEvent* event, int tool) {
         if (const RulerPoint* end = rec->last) {
             double h = 0, v = 0;
             const DPoint e{end->x, end->y};
-            MapWinMapToPixel(map, &e, &h, &v);
+            MapWinMapToPixel(map->content, &e, &h, &v);
             gTrack.last = IntPoint{static_cast<std::int32_t>(std::lround(h)),
                                    static_cast<std::int32_t>(std::lround(v))};
             RulerSetCursorPoint(&e);

@@ -52,8 +52,9 @@ std::uint32_t AutolabelOptions() {
     return gOptions;
 }
 
-Flag16 AutolabelRun(PwlWindow* window, MapWinRec* map, LayerRec* only, int selectionOnly) {
-    if (!window || !map || !map->cosmeticLayer) return 0;
+Flag16 AutolabelRun(MapWinRec* map, LayerRec* only, int selectionOnly) {
+    PwlWindow* window = map ? map->window : nullptr;
+    if (!window || !map || !map->content->cosmeticLayer) return 0;
     bool allowOverlap = (gOptions & kAutolabelOverlap) != 0;
     bool allowDuplicates = (gOptions & kAutolabelDuplicates) != 0;
     IntRect client{};
@@ -68,14 +69,14 @@ Flag16 AutolabelRun(PwlWindow* window, MapWinRec* map, LayerRec* only, int selec
         if (!FetchRowByBaseRow(table, o.rowId)) return;
         // A row whose label cannot be evaluated is passed over.
         if (!RowText(layer, table, text, sizeof text)) return;
-        if (!LabelToCosmeticText(&list, text, window, layer, &o, &client, &mode, map)) {
+        if (!LabelToCosmeticText(&list, text, layer, &o, &client, &mode, map)) {
             stored = 0;
             stop = true;
         }
     };
     if (selectionOnly) {
         LayerRec* layer = nullptr;
-        for (LayerRec* l = map->layers.first; l && !layer; l = l->next)
+        for (LayerRec* l = map->content->layers.first; l && !layer; l = l->next)
             if (l->labelState && LayerHoldsSelection(l)) layer = l;
         if (!layer) {
             LabelTextListFree(&list);
@@ -99,8 +100,8 @@ Flag16 AutolabelRun(PwlWindow* window, MapWinRec* map, LayerRec* only, int selec
         }
     } else {
         // Bottom layer first: with overlap refused the lower layers win the space.
-        for (int i = map->layerCount - 1; i >= 0 && !stop; --i) {
-            LayerRec* layer = LayerListNth(&map->layers, i);
+        for (int i = map->content->layerCount - 1; i >= 0 && !stop; --i) {
+            LayerRec* layer = LayerListNth(&map->content->layers, i);
             if (!layer || (only && layer != only) || !layer->labelState) continue;
             TableRec* table = LayerGetSourceTable(layer);
             MemHandle code = nullptr;

@@ -17,4 +17,4 @@ void AutolabelSetOptions(std::uint32_t options);
 std::uint32_t AutolabelOptions();
 
 // layer null: every layer; selectionOnly: the selected rows instead of the visible objects.
-Flag16 AutolabelRun(PwlWindow* window, MapWinRec* map, LayerRec* layer, int selectionOnly);
+Flag16 AutolabelRun(MapWinRec* map, LayerRec* layer, int selectionOnly);

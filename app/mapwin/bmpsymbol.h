@@ -7,11 +7,10 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 #include "geometry/styleclause.h"
 #include "geometry/styles.h"
-
-struct PwlWindow;
 
 // Bitmap style word bits of SymbolStyle::bitmapStyle.
 enum : std::uint32_t {
@@ -43,10 +42,10 @@ void SymbolSetBitmapName(SymbolStyle* symbol, const char* name);
 void SymbolGetBitmapName(const SymbolStyle* symbol, char out[32]);
 
 // The box a bitmap symbol fills on w's device (null: the screen), its size times scale.
-void SymbolBitmapPixelExtent(PwlWindow* w, const SymbolStyle* symbol, double scale, std::int32_t* height,
+void SymbolBitmapPixelExtent(DrawSurface* w, const SymbolStyle* symbol, double scale, std::int32_t* height,
                              std::int32_t* width);
 // Draws centred on a device point; 1 when drawn.
-Flag16 SymbolBitmapDraw(PwlWindow* w, const SymbolStyle* symbol, PwlPoint point);
+Flag16 SymbolBitmapDraw(DrawSurface* w, const SymbolStyle* symbol, PwlPoint point);
 
 // Size limits of a symbol file: larger images are refused when listed.
 constexpr std::int32_t kBmpMaxSide = 4096;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 #include "geometry/stylegroup.h"
 #include "geometry/stylelist.h"
@@ -19,13 +20,14 @@
 
 struct PwlWindow;
 struct PwlEvent;
+struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 struct MapObject;
 struct TableRec;
 struct NotifyEvent;
 struct MapRenderTarget;
-struct MapRenderOptions;
+struct MapRenderSettings;
 
 enum : std::int32_t { kCartPortrait = 0, kCartLandscape = 1, kCartCustom = -1 };
 enum : std::uint32_t { kCartFrameFollows = 0x1 };  // CartFrameRec::flags
@@ -159,7 +161,7 @@ void CartLegendRecFree(MapWinRec* legend);
 LayerRec* CartFrameCreate(MapWinRec* legend, const IntRect* bounds);
 void CartFrameLinkSource(MapWinRec* source, LayerRec* frame, const CartFrameStmt* stmt);
 Flag16 CartLegendCreateFrames(MapWinRec* legend);
-void CartLegendFreeFrame(PwlWindow* window, LayerRec** frame);
+void CartLegendFreeFrame(LayerRec** frame);
 void CartLegendFreeDefaults(MapWinRec* legend);
 void CartLegendSetDefaults(MapWinRec* legend, std::unique_ptr<CartDefaultFrame> defaults);
 void CartLegendSetSampleSize(CartLegendRec* legend, int large);
@@ -168,7 +170,7 @@ Flag16 CartFrameTableName(char* path, std::size_t pathSize, char* alias, std::si
 void CartFrameNameCounterSet(int value);  // the next try takes value + 1
 void CartLegendClose(PwlWindow* window);
 // Every frame of the legend freed with its table (the map record's teardown).
-void CartLegendReleaseFrames(PwlWindow* window, MapWinRec* legend);
+void CartLegendReleaseFrames(MapWinRec* legend);
 // Inches of the legend page in a frame table's coordinates, and back.
 IntPoint CartFramePointOf(LayerRec* frame, double x, double y);
 double CartFrameUnitsPerInch(LayerRec* frame, int vertical);
@@ -194,7 +196,7 @@ std::int32_t CartLegendLayoutWord(const MapWinRec* legend);
 std::int32_t CartLegendSetAlignWord(MapWinRec* legend, std::int32_t value);
 std::int32_t CartLegendSampleSize(const MapWinRec* legend);
 Flag16 CartLegendStyleSizeLarge(const MapWinRec* legend);
-Flag16 CartLegendSampleBox(PwlWindow* window, std::int32_t* width, std::int32_t* height);
+Flag16 CartLegendSampleBox(MapWinRec* legend, std::int32_t* width, std::int32_t* height);
 const CartDefaultFrame* MapWinCartLegendStyle(const MapWinRec* legend);
 MapWinRec* WinLegendLink(const MapWinRec* legend);
 Flag16 CartLegendBounds(const MapWinRec* legend, DRect* out);
@@ -234,17 +236,17 @@ std::vector<PwlWindow*> CartLegendWindows();
 
 Flag16 LayerCommitTable(LayerRec* layer);
 Flag16 CartFrameInsertBorder(const CartFrameLayout* layout, LayerRec* frame);
-Flag16 CartFrameInsertText(PwlWindow* window, LayerRec* frame, const std::string& text, const FontStyle* font,
-                           double x, double y);
+Flag16 CartFrameInsertText(LayerRec* frame, const std::string& text, const FontStyle* font, double x,
+                           double y);
 Flag16 CartFrameInsertStyleRow(LayerRec* frame, MapObject* object, const char* label);
 Flag16 CartFrameSetRowLabel(LayerRec* frame, std::int32_t row, const char* text);
 Flag16 CartFrameSetTitleText(LayerRec* frame, const char* text);
 Flag16 CartFrameSetSubtitleText(LayerRec* frame, const char* text);
 Flag16 CartFrameSetStyleText(LayerRec* frame, std::int32_t n, const char* text);
-Flag16 CartFrameSetTextFont(PwlWindow* window, LayerRec* frame, std::int32_t row, const FontStyle* font);
-Flag16 CartFrameSetTitleFont(PwlWindow* window, LayerRec* frame, const FontStyle* font);
-Flag16 CartFrameSetSubtitleFont(PwlWindow* window, LayerRec* frame, const FontStyle* font);
-Flag16 CartFrameSetStyleFont(PwlWindow* window, LayerRec* frame, const FontStyle* font);
+Flag16 CartFrameSetTextFont(LayerRec* frame, std::int32_t row, const FontStyle* font);
+Flag16 CartFrameSetTitleFont(LayerRec* frame, const FontStyle* font);
+Flag16 CartFrameSetSubtitleFont(LayerRec* frame, const FontStyle* font);
+Flag16 CartFrameSetStyleFont(LayerRec* frame, const FontStyle* font);
 Flag16 CartFrameStoreRow(LayerRec* frame, MapObject* object, std::int32_t row);
 Flag16 CartFrameStoreBorder(LayerRec* frame, MapObject* object);
 Flag16 CartFrameStoreStyleRow(LayerRec* frame, MapObject* object, std::int32_t n);
@@ -276,7 +278,7 @@ Flag16 LayerThemeLegendFlag(const LayerRec* layer);
 Flag16 LayerHasVisibleLines(const LayerRec* layer);
 // The pattern (string 4107) replaced by the value; "\" before it keeps it literal.
 std::string ExpandPatternText(const std::string& text, const std::string& pattern, const std::string& value);
-std::string ExpandLegendTitle(const std::string& text, std::int32_t layer, PwlWindow* map);
+std::string ExpandLegendTitle(const std::string& text, std::int32_t layer, const MapContent* map);
 std::string ExpandLegendKindText(std::int32_t type, const std::string& text);
 std::string LegendFrameText(const std::string& text, std::int32_t layer, PwlWindow* legend);
 // The preferences' legend defaults (title, subtitle and style fonts, border pen,
@@ -287,40 +289,36 @@ std::int16_t CartLegendPrefsStyleSize();
 // ---- layout ---------------------------------------------------------------------
 
 void CartFrameLayoutInit(CartFrameLayout* layout, const PenStyle* border);
-Flag16 CartFrameMeasure(PwlWindow* window, MapWinRec* legend, LayerRec* frame);
-Flag16 CartFrameMeasureNew(PwlWindow* window, MapWinRec* legend, LayerRec* frame, const CartFrameStmt* stmt);
-Flag16 CartFrameMeasureTheme(PwlWindow* window, MapWinRec* legend, LayerRec* frame, CartFrameStmt* stmt);
-Flag16 CartFrameMeasureAny(PwlWindow* window, MapWinRec* legend, LayerRec* frame);
-Flag16 CartLegendThemeFrameSize(PwlWindow* window, MapWinRec* legend, LayerRec* frame, double* width,
-                                double* height);
+Flag16 CartFrameMeasure(MapWinRec* legend, LayerRec* frame);
+Flag16 CartFrameMeasureNew(MapWinRec* legend, LayerRec* frame, const CartFrameStmt* stmt);
+Flag16 CartFrameMeasureTheme(MapWinRec* legend, LayerRec* frame, CartFrameStmt* stmt);
+Flag16 CartFrameMeasureAny(MapWinRec* legend, LayerRec* frame);
+Flag16 CartLegendThemeFrameSize(MapWinRec* legend, LayerRec* frame, double* width, double* height);
 void CartLegendClearMaxima(CartLegendRec* legend);
 void CartLegendAccumMaxima(CartLegendRec* legend, const CartFrameLayout* layout);
-void CartFrameComputeSize(PwlWindow* window, CartLegendRec* legend, CartFrameLayout* layout);
-Flag16 CartFrameApplySize(PwlWindow* window, MapWinRec* legend, LayerRec* frame);
-Flag16 CartLegendRemeasureAll(MapWinRec* legend, PwlWindow* window);
+void CartFrameComputeSize(DrawSurface* surface, CartLegendRec* legend, CartFrameLayout* layout);
+Flag16 CartFrameApplySize(MapWinRec* legend, LayerRec* frame);
+Flag16 CartLegendRemeasureAll(MapWinRec* legend);
 Flag16 CartLegendFrameReposition(MapWinRec* legend, LayerRec* frame, double width, double height);
 MessageId CartLegendCheckFrameRect(const MapWinRec* legend, double x, double y, double width, double height);
-Flag16 CartFramePlaceRows(PwlWindow* window, MapWinRec* legend, LayerRec* frame);
+Flag16 CartFramePlaceRows(MapWinRec* legend, LayerRec* frame);
 Flag16 CartFrameMoveRows(LayerRec* frame, const DPoint* from, const DPoint* to);
 Flag16 CartFrameMoveTo(MapWinRec* legend, LayerRec* frame, double x, double y);
-Flag16 CartLegendPlaceNewFrames(PwlWindow* window, MapWinRec* legend, int mode, int first, double x0,
-                                double y0);
-Flag16 CartLegendPlaceNewFramesCustom(PwlWindow* window, MapWinRec* legend, int first);
-Flag16 CartFrameBuildRows(PwlWindow* window, MapWinRec* legend, LayerRec* frame);
-Flag16 CartLegendFrameLayout(PwlWindow* window, MapWinRec* legend, double x0, double y0, int mode);
-Flag16 CartLegendLayoutInitial(PwlWindow* window, MapWinRec* legend);
+Flag16 CartLegendPlaceNewFrames(MapWinRec* legend, int mode, int first, double x0, double y0);
+Flag16 CartLegendPlaceNewFramesCustom(MapWinRec* legend, int first);
+Flag16 CartFrameBuildRows(MapWinRec* legend, LayerRec* frame);
+Flag16 CartLegendFrameLayout(MapWinRec* legend, double x0, double y0, int mode);
+Flag16 CartLegendLayoutInitial(MapWinRec* legend);
 void CartLegendStartPoint(const MapWinRec* legend, double* x0, double* y0);
 Flag16 CartLegendFirstCorner(MapWinRec* legend, double* x0, double* y0);
-void CartLegendRecomputeBounds(PwlWindow* window, MapWinRec* legend);
-void CartLegendSetWholeBounds(PwlWindow* window, MapWinRec* legend, const DRect* extent);
-void CartLegendScrollToFirst(PwlWindow* window, MapWinRec* legend);
+void CartLegendRecomputeBounds(MapWinRec* legend);
+void CartLegendSetWholeBounds(MapWinRec* legend, const DRect* extent);
+void CartLegendScrollToFirst(MapWinRec* legend);
 void CartLegendDefaultSize(std::int32_t orientation, double* width, double* height);
 // The view at 1:1 with its upper-left corner at (left, top), inches.
-void CartLegendViewAt(PwlWindow* window, MapWinRec* legend, double left, double top, int redraw);
+void CartLegendViewAt(MapWinRec* legend, double left, double top, int redraw);
 // The frame's client area shrunk by a window frame and a scroll bar on each side, in inches.
 Flag16 CartLegendInnerArea(double* width, double* height);
-// Frames are sized on this window's device (the legend window, or the screen's stand-in).
-PwlWindow* CartLegendMeasureWindow(PwlWindow* window);
 
 // ---- statements and refresh --------------------------------------------------------
 
@@ -328,18 +326,18 @@ Flag16 CartLegendCreateFromStatement(CartLegendStmt* stmt, std::unique_ptr<CartD
                                      PwlWindow** created = nullptr);
 Flag16 CartLegendAddFrames(CartLegendStmt* stmt, std::unique_ptr<CartDefaultFrame> defaults);
 Flag16 CartLegendAddFramesRun(CartLegendStmt* stmt, std::unique_ptr<CartDefaultFrame> defaults);
-Flag16 CartLegendRemoveFrames(PwlWindow* window, const std::vector<std::int32_t>& frames);
-Flag16 CartLegendSetRedraw(PwlWindow* window, int on);
-Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation,
+Flag16 CartLegendRemoveFrames(MapWinRec* legend, const std::vector<std::int32_t>& frames);
+Flag16 CartLegendSetRedraw(MapWinRec* legend, int on);
+Flag16 CartLegendSetRun(MapWinRec* legend, int refresh, std::int32_t orientation,
                         const std::vector<std::int32_t>& order, std::int32_t alignWord, int styleSizeGiven,
                         int large);
-Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChange>* changes);
-Flag16 CartLegendReorderFrames(PwlWindow* window, const std::vector<std::int32_t>& indexes);
-Flag16 CartLegendRefreshAll(PwlWindow* window, MapWinRec* legend);
-Flag16 CartFrameRefreshFromSource(LayerRec* frame, PwlWindow* window, MapWinRec* legend);
-void CartLegendRefreshThemeFrames(PwlWindow* window, MapWinRec* legend);
+Flag16 CartLegendApplyFrameChanges(MapWinRec* legend, std::vector<CartFrameChange>* changes);
+Flag16 CartLegendReorderFrames(MapWinRec* legend, const std::vector<std::int32_t>& indexes);
+Flag16 CartLegendRefreshAll(MapWinRec* legend);
+Flag16 CartFrameRefreshFromSource(LayerRec* frame, MapWinRec* legend);
+void CartLegendRefreshThemeFrames(MapWinRec* legend);
 // After a frame was dragged: the legend is custom, its bounds follow.
-void CartLegendRefresh(PwlWindow* window);
+void CartLegendRefresh(MapWinRec* legend);
 // The notifications a legend hears of its source map (codes 33, 35 to 38).
 enum : std::int32_t {
     kCartNtThemeChanged = 33,
@@ -348,14 +346,14 @@ enum : std::int32_t {
     kCartNtDisplayChanged = 37,
     kCartNtThemesRebuilt = 38,
 };
-Flag16 CartLegendNotify(PwlWindow* window, MapWinRec* legend, const NotifyEvent* n);
+Flag16 CartLegendNotify(MapWinRec* legend, const NotifyEvent* n);
 // What a map window tells its legends: it closes, a layer of it goes, a layer's display changed.
 void CartLegendsMapClosing(PwlWindow* map);
 void CartLegendsLayerGoing(LayerRec* layer);
 void CartLegendsDisplayChanged(PwlWindow* map, LayerRec* layer);
-void CartLegendAfterChange(PwlWindow* window, MapWinRec* legend);
+void CartLegendAfterChange(MapWinRec* legend);
 // A frame's own table closed by someone else: the frame goes; 0 when no frame shows it.
-Flag16 CartLegendTableGoing(PwlWindow* window, MapWinRec* legend, TableRec* table);
+Flag16 CartLegendTableGoing(MapWinRec* legend, TableRec* table);
 void CartReportFrameError(MessageId message, std::int32_t frame);
 
 // Remove Cartographic Frame, entered on "cartographic" (the Remove statement's own reader hands it on).
@@ -369,21 +367,22 @@ void CartLegendEventHandler(PwlWindow* window, PwlEvent* event, void* record);
 // What a legend window frees closed without its close event.
 void CartLegendReleaseRecord(PwlWindow* window);
 // 0 when handled, 1 otherwise.
-Flag16 CartLegendCommand(PwlWindow* window, std::int32_t command, MapWinRec* legend);
-Flag16 CartLegendDeleteSelectedFrame(PwlWindow* window, MapWinRec* legend);
-void CartLegendUpdateMenus(PwlWindow* window);
+Flag16 CartLegendCommand(std::int32_t command, MapWinRec* legend);
+Flag16 CartLegendDeleteSelectedFrame(MapWinRec* legend);
+void CartLegendUpdateMenus(MapWinRec* legend);
 Flag16 CartLegendWindowStateNormal(PwlWindow* window);
 // The window's client area made width x height inches, its corner kept.
 void CartLegendResizeWindow(PwlWindow* window, double width, double height);
-void CartLegendMenuText(PwlWindow* window, MapWinRec* legend);
+void CartLegendMenuText(MapWinRec* legend);
 // The frame holding the selection, or null.
 LayerRec* CartLegendSelectedFrame(MapWinRec* legend);
 // Draws the legend into a target: its whole extent (or `area`, inches) fitted
-// onto the device rectangle, through the map render entry.
-Flag16 CartLegendRender(PwlWindow* window, MapRenderTarget* target, const IntRect* device,
-                        const MapRenderOptions* options, const DRect* area = nullptr);
+// onto the device rectangle, through the map render entry (the settings'
+// view is the legend's own).
+Flag16 CartLegendRender(MapWinRec* legend, MapRenderTarget* target, const IntRect* device,
+                        const MapRenderSettings* settings, const DRect* area = nullptr);
 // The legend's whole extent in pixels of the options' resolution, for an export at its own size.
-Flag16 CartLegendRenderPixels(PwlWindow* window, std::int32_t resolution, std::int32_t* width,
+Flag16 CartLegendRenderPixels(MapWinRec* legend, std::int32_t resolution, std::int32_t* width,
                               std::int32_t* height, std::vector<std::uint32_t>* pixels);
 
 // ---- start ----------------------------------------------------------------------------

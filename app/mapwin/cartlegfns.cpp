@@ -42,7 +42,7 @@ MapWinRec* CartFnLegend(const FnCall& call) {
 LayerRec* CartFnFrame(const FnCall& call, MapWinRec* legend) {
     std::int32_t n = 0;
     if (!FnArgInt(call, 2, &n)) return nullptr;
-    LayerRec* f = n >= 1 ? LayerListNth(&legend->layers, n - 1) : nullptr;
+    LayerRec* f = n >= 1 ? LayerListNth(&legend->content->layers, n - 1) : nullptr;
     if (!f) ReportError(kSevError, kMsgLegendFrameOutOfRange, CartFnNumber(n).c_str());
     return f;
 }
@@ -72,7 +72,7 @@ Flag16 BiLegendInfo(ValueCell** top, const BuiltinFunctionRec* row) {
                                                              : 0);
         }
         case 3:
-            return FnSetSmallInt(cell, static_cast<std::int16_t>(LayerListCount(&legend->layers)));
+            return FnSetSmallInt(cell, static_cast<std::int16_t>(LayerListCount(&legend->content->layers)));
         case 4:
             return FnSetLogical(cell, CartLegendStyleSizeLarge(legend) != 0);
         default:

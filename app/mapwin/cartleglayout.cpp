@@ -241,10 +241,6 @@ const CartFrameStmt* CartFrameStmtFor(MapWinRec* legend, LayerRec* frame) {
 
 }  // namespace
 
-PwlWindow* CartLegendMeasureWindow(PwlWindow* window) {
-    return window;
-}
-
 void CartFrameLayoutInit(CartFrameLayout* layout, const PenStyle* border) {
     const CartFrameStmt* stmt = layout->stmt;
     *layout = CartFrameLayout{};
@@ -265,7 +261,8 @@ void CartLegendAccumMaxima(CartLegendRec* legend, const CartFrameLayout* l) {
     legend->largestGap = std::max(legend->largestGap, l->gap);
 }
 
-Flag16 CartFrameMeasure(PwlWindow* w, MapWinRec* legend, LayerRec* frame) {
+Flag16 CartFrameMeasure(MapWinRec* legend, LayerRec* frame) {
+    PwlWindow* w = legend ? legend->window : nullptr;
     CartFrameLayout* l = CartFrameLayoutRec(frame);
     if (!l) return 0;
     PenStyle border{0, 1, 0, 0};
@@ -291,7 +288,8 @@ Flag16 CartFrameMeasure(PwlWindow* w, MapWinRec* legend, LayerRec* frame) {
     return 1;
 }
 
-Flag16 CartFrameMeasureNew(PwlWindow* w, MapWinRec* legend, LayerRec* frame, const CartFrameStmt* stmt) {
+Flag16 CartFrameMeasureNew(MapWinRec* legend, LayerRec* frame, const CartFrameStmt* stmt) {
+    PwlWindow* w = legend ? legend->window : nullptr;
     CartFrameLayout* l = CartFrameLayoutRec(frame);
     if (!l || !stmt) return 0;
     l->stmt = stmt;
@@ -303,7 +301,8 @@ Flag16 CartFrameMeasureNew(PwlWindow* w, MapWinRec* legend, LayerRec* frame, con
     return 1;
 }
 
-Flag16 CartLegendThemeFrameSize(PwlWindow* w, MapWinRec*, LayerRec* frame, double* width, double* height) {
+Flag16 CartLegendThemeFrameSize(MapWinRec* legend, LayerRec* frame, double* width, double* height) {
+    PwlWindow* w = legend ? legend->window : nullptr;
     LayerRec* source = LayerLegendFrameRef(frame);
     if (!source || !source->theme) return 0;
     ThmLegendTheme theme{};
@@ -320,7 +319,7 @@ Flag16 CartLegendThemeFrameSize(PwlWindow* w, MapWinRec*, LayerRec* frame, doubl
     return 1;
 }
 
-Flag16 CartFrameMeasureTheme(PwlWindow* w, MapWinRec* legend, LayerRec* frame, CartFrameStmt* stmt) {
+Flag16 CartFrameMeasureTheme(MapWinRec* legend, LayerRec* frame, CartFrameStmt* stmt) {
     CartFrameLayout* l = CartFrameLayoutRec(frame);
     LayerRec* source = LayerLegendFrameRef(frame);
     if (!l || !source || !source->theme) return 0;
@@ -335,18 +334,18 @@ Flag16 CartFrameMeasureTheme(PwlWindow* w, MapWinRec* legend, LayerRec* frame, C
             if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(c->sourceWindow, 1);
         }
     }
-    return CartLegendThemeFrameSize(w, legend, frame, &l->width, &l->height);
+    return CartLegendThemeFrameSize(legend, frame, &l->width, &l->height);
 }
 
-Flag16 CartFrameMeasureAny(PwlWindow* w, MapWinRec* legend, LayerRec* frame) {
+Flag16 CartFrameMeasureAny(MapWinRec* legend, LayerRec* frame) {
     if (CartLegendFrameIsTheme(frame)) {
         CartFrameLayout* l = CartFrameLayoutRec(frame);
-        return l ? CartLegendThemeFrameSize(w, legend, frame, &l->width, &l->height) : 0;
+        return l ? CartLegendThemeFrameSize(legend, frame, &l->width, &l->height) : 0;
     }
-    return CartFrameMeasure(w, legend, frame);
+    return CartFrameMeasure(legend, frame);
 }
 
-void CartFrameComputeSize(PwlWindow* w, CartLegendRec* c, CartFrameLayout* l) {
+void CartFrameComputeSize(DrawSurface* w, CartLegendRec* c, CartFrameLayout* l) {
     if (!l) return;
     const double rx = CartResX(w), ry = CartResY(w);
     if (c && c->alignWord == 2) {
@@ -391,7 +390,8 @@ Flag16 CartLegendFrameReposition(MapWinRec* legend, LayerRec* frame, double widt
     return ok;
 }
 
-Flag16 CartFrameApplySize(PwlWindow* w, MapWinRec* legend, LayerRec* frame) {
+Flag16 CartFrameApplySize(MapWinRec* legend, LayerRec* frame) {
+    PwlWindow* w = legend ? legend->window : nullptr;
     CartFrameLayout* l = CartFrameLayoutRec(frame);
     if (!l) return 0;
     if (CartLegendFrameIsTheme(frame)) return CartLegendFrameReposition(legend, frame, l->width, l->height);
@@ -401,28 +401,29 @@ Flag16 CartFrameApplySize(PwlWindow* w, MapWinRec* legend, LayerRec* frame) {
     l->x = corner.x;
     l->y = corner.y;
     if (!CartLegendFrameReposition(legend, frame, l->width, l->height)) return 0;
-    return CartFramePlaceRows(w, legend, frame);
+    return CartFramePlaceRows(legend, frame);
 }
 
-Flag16 CartLegendRemeasureAll(MapWinRec* legend, PwlWindow* w) {
+Flag16 CartLegendRemeasureAll(MapWinRec* legend) {
     CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 0;
     CartLegendClearMaxima(c);
-    for (LayerRec* f = legend->layers.first; f; f = f->next) {
-        CartFrameMeasureAny(w, legend, f);
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
+        CartFrameMeasureAny(legend, f);
         if (!CartLegendFrameIsTheme(f)) CartLegendAccumMaxima(c, CartFrameLayoutRec(f));
     }
     Flag16 ok = 1;
     std::int32_t number = 1;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++number)
-        if (!CartFrameApplySize(w, legend, f)) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++number)
+        if (!CartFrameApplySize(legend, f)) {
             CartReportFrameError(kMsgLegendFrameResizeFailed, number - 1);
             ok = 0;
         }
     return ok;
 }
 
-Flag16 CartFramePlaceRows(PwlWindow* w, MapWinRec* legend, LayerRec* frame) {
+Flag16 CartFramePlaceRows(MapWinRec* legend, LayerRec* frame) {
+    PwlWindow* w = legend ? legend->window : nullptr;
     CartFrameLayout* l = CartFrameLayoutRec(frame);
     if (!l || CartLegendFrameIsTheme(frame)) return 0;
     const CartLegendRec* c = CartLegendOf(legend);
@@ -504,46 +505,47 @@ Flag16 CartFrameMoveTo(MapWinRec* legend, LayerRec* frame, double x, double y) {
 
 namespace {
 
-void CartPrepareNewFrames(PwlWindow* w, MapWinRec* legend, int first) {
+void CartPrepareNewFrames(MapWinRec* legend, int first) {
     CartLegendRec* c = CartLegendOf(legend);
-    MapWinRebuildTransforms(w, legend);
+    MapWinRebuildTransforms(legend);
     int index = 0;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++index) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index) {
         if (index < first) continue;
         CartFrameLayout* l = CartFrameLayoutRec(f);
         if (!l) continue;
         const CartFrameStmt* stmt = CartFrameStmtFor(legend, f);
         l->stmt = stmt;
         if (CartLegendFrameIsTheme(f)) {
-            CartFrameMeasureTheme(w, legend, f, const_cast<CartFrameStmt*>(stmt));
+            CartFrameMeasureTheme(legend, f, const_cast<CartFrameStmt*>(stmt));
         } else {
-            CartFrameMeasureNew(w, legend, f, stmt);
+            CartFrameMeasureNew(legend, f, stmt);
             CartLegendAccumMaxima(c, l);
         }
     }
 }
 
 // Builds one placed frame: its border and, unless it shows a theme, its rows.
-Flag16 CartBuildFrame(PwlWindow* w, MapWinRec* legend, LayerRec* f) {
+Flag16 CartBuildFrame(MapWinRec* legend, LayerRec* f) {
     CartFrameLayout* l = CartFrameLayoutRec(f);
     if (!CartFrameInsertBorder(l, f)) return 0;
     if (CartLegendFrameIsTheme(f)) return 1;
-    return CartFrameBuildRows(w, legend, f) && CartFramePlaceRows(w, legend, f);
+    return CartFrameBuildRows(legend, f) && CartFramePlaceRows(legend, f);
 }
 
 }  // namespace
 
-Flag16 CartLegendPlaceNewFrames(PwlWindow* w, MapWinRec* legend, int mode, int first, double x0, double y0) {
+Flag16 CartLegendPlaceNewFrames(MapWinRec* legend, int mode, int first, double x0, double y0) {
+    PwlWindow* w = legend ? legend->window : nullptr;
     CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 0;
     CursorBeginWait();
-    CartPrepareNewFrames(w, legend, first);
+    CartPrepareNewFrames(legend, first);
     DRect b{};
     CartLegendBounds(legend, &b);
     double x = x0, y = y0, W = 0, H = 0;
     bool previousBorder = false;
     int index = 0;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++index) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index) {
         if (index < first) continue;
         CartFrameLayout* l = CartFrameLayoutRec(f);
         if (!CartLegendFrameIsTheme(f)) CartFrameComputeSize(w, c, l);
@@ -569,7 +571,7 @@ Flag16 CartLegendPlaceNewFrames(PwlWindow* w, MapWinRec* legend, int mode, int f
         }
         l->x = x;
         l->y = y;
-        if (!CartBuildFrame(w, legend, f)) {
+        if (!CartBuildFrame(legend, f)) {
             CartReportFrameError(kMsgLegendFrameBuildFailed, index);
             return 0;
         }
@@ -584,16 +586,17 @@ Flag16 CartLegendPlaceNewFrames(PwlWindow* w, MapWinRec* legend, int mode, int f
     return 1;
 }
 
-Flag16 CartLegendPlaceNewFramesCustom(PwlWindow* w, MapWinRec* legend, int first) {
+Flag16 CartLegendPlaceNewFramesCustom(MapWinRec* legend, int first) {
+    PwlWindow* w = legend ? legend->window : nullptr;
     CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 0;
     CursorBeginWait();
-    CartPrepareNewFrames(w, legend, first);
+    CartPrepareNewFrames(legend, first);
     const IntRect& b = c->bounds;
     const double lowX = std::min(b.x1, b.x2), highX = std::max(b.x1, b.x2);
     const double lowY = std::min(b.y1, b.y2), highY = std::max(b.y1, b.y2);
     int index = 0;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++index) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index) {
         if (index < first) continue;
         CartFrameLayout* l = CartFrameLayoutRec(f);
         if (!CartLegendFrameIsTheme(f)) CartFrameComputeSize(w, c, l);
@@ -612,7 +615,7 @@ Flag16 CartLegendPlaceNewFramesCustom(PwlWindow* w, MapWinRec* legend, int first
         }
         l->x = X;
         l->y = Y;
-        if (!CartBuildFrame(w, legend, f)) {
+        if (!CartBuildFrame(legend, f)) {
             CartReportFrameError(kMsgLegendFrameBuildFailed, index);
             return 0;
         }
@@ -620,7 +623,7 @@ Flag16 CartLegendPlaceNewFramesCustom(PwlWindow* w, MapWinRec* legend, int first
     return 1;
 }
 
-Flag16 CartFrameBuildRows(PwlWindow* w, MapWinRec*, LayerRec* frame) {
+Flag16 CartFrameBuildRows(MapWinRec*, LayerRec* frame) {
     CartFrameLayout* l = CartFrameLayoutRec(frame);
     if (!l || CartLegendFrameIsTheme(frame)) return 0;
     const CartFrameStmt* stmt = l->stmt;
@@ -629,8 +632,8 @@ Flag16 CartFrameBuildRows(PwlWindow* w, MapWinRec*, LayerRec* frame) {
     LayerLabelSetOffset(frame, l->labelOffset);
     LayerSetLabelFont(frame, &stmt->styleFont);
     LayerLabelSetPosition(frame, 5);
-    if (!CartFrameInsertText(w, frame, stmt->title, &stmt->titleFont, l->x, l->y)) return 0;
-    if (!CartFrameInsertText(w, frame, stmt->subtitle, &stmt->subtitleFont, l->x, l->y)) return 0;
+    if (!CartFrameInsertText(frame, stmt->title, &stmt->titleFont, l->x, l->y)) return 0;
+    if (!CartFrameInsertText(frame, stmt->subtitle, &stmt->subtitleFont, l->x, l->y)) return 0;
     for (const CartEntryView& e : CartNewEntries(frame, stmt)) {
         MemHandle h = nullptr;
         MapObject* o = nullptr;
@@ -654,7 +657,7 @@ Flag16 CartFrameBuildRows(PwlWindow* w, MapWinRec*, LayerRec* frame) {
     return LayerCommitTable(frame);
 }
 
-Flag16 CartLegendFrameLayout(PwlWindow*, MapWinRec* legend, double x0, double y0, int mode) {
+Flag16 CartLegendFrameLayout(MapWinRec* legend, double x0, double y0, int mode) {
     CartLegendRec* c = CartLegendOf(legend);
     if (!c || (mode != 1 && mode != 2)) return 0;
     DRect b{};
@@ -662,7 +665,7 @@ Flag16 CartLegendFrameLayout(PwlWindow*, MapWinRec* legend, double x0, double y0
     double x = x0, y = y0, W = 0, H = 0;
     bool previousBorder = false, border = false;
     int index = 0;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++index) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index) {
         if (f->displayMode == kLayerDisplayOff) continue;
         PenStyle pen{};
         if (CartLegendFrameBorderPen(f, &pen)) border = !PenIsInvisible(&pen);
@@ -716,8 +719,8 @@ void CartLegendStartPoint(const MapWinRec* legend, double* x0, double* y0) {
 
 Flag16 CartLegendFirstCorner(MapWinRec* legend, double* x0, double* y0) {
     DPoint corner{};
-    if (!legend || !legend->layers.first ||
-        !CartLegendFramePosition(legend->layers.first, &corner, nullptr, nullptr)) {
+    if (!legend || !legend->content->layers.first ||
+        !CartLegendFramePosition(legend->content->layers.first, &corner, nullptr, nullptr)) {
         CartLegendStartPoint(legend, x0, y0);
         return 0;
     }
@@ -726,14 +729,14 @@ Flag16 CartLegendFirstCorner(MapWinRec* legend, double* x0, double* y0) {
     return 1;
 }
 
-Flag16 CartLegendLayoutInitial(PwlWindow* w, MapWinRec* legend) {
+Flag16 CartLegendLayoutInitial(MapWinRec* legend) {
     CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 0;
     CartLegendClearMaxima(c);
-    if (c->orientation == kCartCustom) return CartLegendPlaceNewFramesCustom(w, legend, 0);
+    if (c->orientation == kCartCustom) return CartLegendPlaceNewFramesCustom(legend, 0);
     double x0 = 0, y0 = 0;
     CartLegendStartPoint(legend, &x0, &y0);
-    return CartLegendPlaceNewFrames(w, legend, c->orientation == kCartLandscape ? 2 : 1, 0, x0, y0);
+    return CartLegendPlaceNewFrames(legend, c->orientation == kCartLandscape ? 2 : 1, 0, x0, y0);
 }
 
 namespace {
@@ -741,7 +744,7 @@ namespace {
 // The frames' union in inches; 0 without frames.
 bool CartFramesExtent(MapWinRec* legend, DRect* out) {
     bool any = false;
-    for (LayerRec* f = legend->layers.first; f; f = f->next) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
         DPoint corner{};
         double width = 0, height = 0;
         if (!CartLegendFramePosition(f, &corner, &width, &height)) continue;
@@ -761,7 +764,8 @@ bool CartFramesExtent(MapWinRec* legend, DRect* out) {
 
 }  // namespace
 
-void CartLegendSetWholeBounds(PwlWindow* w, MapWinRec* legend, const DRect* extent) {
+void CartLegendSetWholeBounds(MapWinRec* legend, const DRect* extent) {
+    PwlWindow* w = legend ? legend->window : nullptr;
     if (!legend || !extent) return;
     DRect r = *extent;
     DRect inflated{r.x1 - kCartMargin, r.y1 - kCartMargin, r.x2 + kCartMargin, r.y2 + kCartMargin};
@@ -769,26 +773,28 @@ void CartLegendSetWholeBounds(PwlWindow* w, MapWinRec* legend, const DRect* exte
     if (CartLegendBounds(legend, &b) && inflated.x1 >= b.x1 && inflated.y1 >= b.y1 && inflated.x2 <= b.x2 &&
         inflated.y2 <= b.y2)
         r = inflated;
-    legend->wholeBounds = r;
-    if (w) MapWinUpdateScrollBars(w, legend);
+    legend->content->wholeBounds = r;
+    if (w) MapWinUpdateScrollBars(legend);
 }
 
-void CartLegendRecomputeBounds(PwlWindow* w, MapWinRec* legend) {
+void CartLegendRecomputeBounds(MapWinRec* legend) {
     if (!legend) return;
-    MapWinComputeBounds(w, legend, nullptr, 0);
+    MapWinComputeBounds(legend, nullptr, 0);
     DRect extent{};
-    if (CartFramesExtent(legend, &extent)) CartLegendSetWholeBounds(w, legend, &extent);
+    if (CartFramesExtent(legend, &extent)) CartLegendSetWholeBounds(legend, &extent);
 }
 
-void CartLegendScrollToFirst(PwlWindow* w, MapWinRec* legend) {
+void CartLegendScrollToFirst(MapWinRec* legend) {
+    PwlWindow* w = legend ? legend->window : nullptr;
     DPoint corner{};
-    if (!w || !legend || !legend->layers.first ||
-        !CartLegendFramePosition(legend->layers.first, &corner, nullptr, nullptr))
+    if (!w || !legend || !legend->content->layers.first ||
+        !CartLegendFramePosition(legend->content->layers.first, &corner, nullptr, nullptr))
         return;
-    CartLegendViewAt(w, legend, corner.x - kCartMargin, corner.y + kCartMargin, 0);
+    CartLegendViewAt(legend, corner.x - kCartMargin, corner.y + kCartMargin, 0);
 }
 
-void CartLegendViewAt(PwlWindow* w, MapWinRec* legend, double left, double top, int redraw) {
+void CartLegendViewAt(MapWinRec* legend, double left, double top, int redraw) {
+    PwlWindow* w = legend ? legend->window : nullptr;
     if (!w || !legend) return;
     int width = 0, height = 0;
     MapSysClientSize(w, &width, &height);
@@ -796,8 +802,8 @@ void CartLegendViewAt(PwlWindow* w, MapWinRec* legend, double left, double top, 
     if (height <= 0) height = 1;
     const double rx = CartResX(w), ry = CartResY(w);
     const DRect view{left, top - height / ry, left + width / rx, top};
-    MapWinSetView(w, legend, &view, redraw, 0);
-    MapWinUpdateScrollBars(w, legend);
+    MapWinSetView(legend, &view, redraw, 0);
+    MapWinUpdateScrollBars(legend);
 }
 
 void CartLegendDefaultSize(std::int32_t orientation, double* width, double* height) {

@@ -30,37 +30,37 @@
 namespace {
 
 // Takes a frame off the legend's list and frees it, with the legend busy.
-void CartDropFrame(PwlWindow* window, MapWinRec* legend, LayerRec* frame) {
+void CartDropFrame(MapWinRec* legend, LayerRec* frame) {
     CartLegendRec* c = CartLegendOf(legend);
     if (c) ++c->busy;
-    if (LayerListRemove(&legend->layers, frame)) {
-        legend->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->layers));
-        CartLegendFreeFrame(window, &frame);
+    if (LayerListRemove(&legend->content->layers, frame)) {
+        legend->content->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->content->layers));
+        CartLegendFreeFrame(&frame);
     }
     if (c) --c->busy;
 }
 
-void CartDropFramesFrom(PwlWindow* window, MapWinRec* legend, int first) {
+void CartDropFramesFrom(MapWinRec* legend, int first) {
     std::vector<LayerRec*> drop;
     int index = 0;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++index)
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index)
         if (index >= first) drop.push_back(f);
-    for (LayerRec* f : drop) CartDropFrame(window, legend, f);
+    for (LayerRec* f : drop) CartDropFrame(legend, f);
 }
 
 LayerRec* CartNthFrame(MapWinRec* legend, std::int32_t index) {
-    return legend ? LayerListNth(&legend->layers, index) : nullptr;
+    return legend ? LayerListNth(&legend->content->layers, index) : nullptr;
 }
 
 bool CartLegendCustom(MapWinRec* legend) {
     return CartLegendOrientation(legend) == kCartCustom;
 }
 
-void CartRelayoutFromFirst(PwlWindow* window, MapWinRec* legend) {
+void CartRelayoutFromFirst(MapWinRec* legend) {
     if (CartLegendCustom(legend)) return;
     double x0 = 0, y0 = 0;
     CartLegendFirstCorner(legend, &x0, &y0);
-    CartLegendFrameLayout(window, legend, x0, y0, CartLegendOrientation(legend) == kCartLandscape ? 2 : 1);
+    CartLegendFrameLayout(legend, x0, y0, CartLegendOrientation(legend) == kCartLandscape ? 2 : 1);
 }
 
 // A frame's source refreshed into a temporary statement record of its own texts.
@@ -89,15 +89,16 @@ void CartReportFrameError(MessageId message, std::int32_t frame) {
     ReportError(kSevError, message, number.c_str());
 }
 
-void CartLegendAfterChange(PwlWindow* window, MapWinRec* legend) {
+void CartLegendAfterChange(MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!window || !legend) return;
-    legend->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->layers));
-    LayerListSetMap(&legend->layers, legend);
-    CartLegendRecomputeBounds(window, legend);
-    MapWinRegisterTables(window, legend);
-    MapWinRebuildTransforms(window, legend);
-    MapWinUpdateScrollBars(window, legend);
-    MapWinRedraw(window);
+    legend->content->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->content->layers));
+    LayerListSetMap(&legend->content->layers, legend->content);
+    CartLegendRecomputeBounds(legend);
+    MapWinRegisterTables(legend);
+    MapWinRebuildTransforms(legend);
+    MapWinUpdateScrollBars(legend);
+    MapWinRedraw(legend);
     NotifyWindowChanged(window);
 }
 
@@ -122,7 +123,7 @@ Flag16 CartLegendCreateFromStatement(CartLegendStmt* stmt, std::unique_ptr<CartD
     // The source layers' styles are gathered now: the window's creation lays
     // the frames out from them, and no progress of that gathering may run
     // inside the creation.
-    for (LayerRec* f = legend->layers.first; f; f = f->next) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
         LayerRec* source = LayerLegendFrameRef(f);
         if (source && !CartLegendFrameIsTheme(f)) LayerRecLegendItemsSync(source, CartFrameItemRec(f));
     }
@@ -141,34 +142,35 @@ Flag16 CartLegendAddFramesRun(CartLegendStmt* stmt, std::unique_ptr<CartDefaultF
     if (!c) return 0;
     c->stmt = stmt;
     if (defaults) CartLegendSetDefaults(legend, std::move(defaults));
-    const int n = LayerListCount(&legend->layers);
+    const int n = LayerListCount(&legend->content->layers);
     if (!CartLegendCreateFrames(legend)) {
         c->stmt = nullptr;
-        CartDropFramesFrom(window, legend, n);
+        CartDropFramesFrom(legend, n);
         return 0;
     }
-    MapWinRegisterTables(window, legend);
+    MapWinRegisterTables(legend);
     Flag16 ok = 0;
     if (stmt->orientation == kCartCustom) {
-        ok = CartLegendPlaceNewFramesCustom(window, legend, n);
+        ok = CartLegendPlaceNewFramesCustom(legend, n);
         CartLegendSetOrientation(legend, kCartCustom);
     } else if (CartLegendCustom(legend)) {
-        ok = CartLegendPlaceNewFrames(window, legend, 1, n, legend->view.x1 + 0.075, legend->view.y2 - 0.075);
+        ok = CartLegendPlaceNewFrames(legend, 1, n, legend->content->view.x1 + 0.075,
+                                      legend->content->view.y2 - 0.075);
     } else {
         double x0 = 0, y0 = 0;
         CartLegendFirstCorner(legend, &x0, &y0);
         if (n == 0) CartLegendStartPoint(legend, &x0, &y0);
         const int mode = CartLegendOrientation(legend) == kCartLandscape ? 2 : 1;
-        ok = CartLegendPlaceNewFrames(window, legend, mode, n, x0, y0);
-        if (ok) ok = CartLegendFrameLayout(window, legend, x0, y0, mode);
+        ok = CartLegendPlaceNewFrames(legend, mode, n, x0, y0);
+        if (ok) ok = CartLegendFrameLayout(legend, x0, y0, mode);
     }
     c->stmt = nullptr;
     if (!ok) {
-        CartDropFramesFrom(window, legend, n);
-        CartLegendAfterChange(window, legend);
+        CartDropFramesFrom(legend, n);
+        CartLegendAfterChange(legend);
         return 0;
     }
-    CartLegendAfterChange(window, legend);
+    CartLegendAfterChange(legend);
     return 1;
 }
 
@@ -180,8 +182,8 @@ Flag16 CartLegendAddFrames(CartLegendStmt* stmt, std::unique_ptr<CartDefaultFram
 
 // ---- Remove, Redraw, Set ------------------------------------------------------------
 
-Flag16 CartLegendRemoveFrames(PwlWindow* window, const std::vector<std::int32_t>& frames) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+Flag16 CartLegendRemoveFrames(MapWinRec* legend, const std::vector<std::int32_t>& frames) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend) return 1;
     std::vector<LayerRec*> drop;
     for (std::int32_t i : frames) {
@@ -193,31 +195,29 @@ Flag16 CartLegendRemoveFrames(PwlWindow* window, const std::vector<std::int32_t>
         }
         drop.push_back(f);
     }
-    for (LayerRec* f : drop) CartDropFrame(window, legend, f);
-    if (!legend->layers.first) {
+    for (LayerRec* f : drop) CartDropFrame(legend, f);
+    if (!legend->content->layers.first) {
         CartLegendClose(window);
         return 1;
     }
-    CartLegendAfterChange(window, legend);
+    CartLegendAfterChange(legend);
     return 1;
 }
 
-Flag16 CartLegendSetRedraw(PwlWindow* window, int on) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+Flag16 CartLegendSetRedraw(MapWinRec* legend, int on) {
     if (!legend) return 1;
     legend->redrawSuspended = on ? 0 : 1;
     if (on) {
         legend->pendingRedraw = 0;
-        MapWinRedraw(window);
+        MapWinRedraw(legend);
     }
     return 1;
 }
 
-Flag16 CartLegendReorderFrames(PwlWindow* window, const std::vector<std::int32_t>& indexes) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+Flag16 CartLegendReorderFrames(MapWinRec* legend, const std::vector<std::int32_t>& indexes) {
     if (!legend) return 0;
     std::vector<LayerRec*> all;
-    for (LayerRec* f = legend->layers.first; f; f = f->next) all.push_back(f);
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) all.push_back(f);
     std::vector<bool> taken(all.size(), false);
     std::vector<LayerRec*> order;
     for (std::int32_t i : indexes) {
@@ -236,32 +236,32 @@ Flag16 CartLegendReorderFrames(PwlWindow* window, const std::vector<std::int32_t
     }
     for (std::size_t i = 0; i < all.size(); ++i)
         if (!taken[i]) order.push_back(all[i]);
-    legend->layers = LayerList{};
+    legend->content->layers = LayerList{};
     for (LayerRec* f : order) {
         f->next = nullptr;
-        LayerListInsert(&legend->layers, f, 0);
+        LayerListInsert(&legend->content->layers, f, 0);
     }
     return 1;
 }
 
-Flag16 CartLegendRefreshAll(PwlWindow* window, MapWinRec* legend) {
+Flag16 CartLegendRefreshAll(MapWinRec* legend) {
     if (!legend) return 0;
     CursorBeginWait();
     std::vector<LayerRec*> frames;
-    for (LayerRec* f = legend->layers.first; f; f = f->next) frames.push_back(f);
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) frames.push_back(f);
     Flag16 ok = 1;
     std::int32_t number = 0;
     for (LayerRec* f : frames) {
         if (CartLegendFrameIsTheme(f)) {
             CartFrameLayout* l = CartFrameLayoutRec(f);
-            if (l) CartLegendThemeFrameSize(window, legend, f, &l->width, &l->height);
+            if (l) CartLegendThemeFrameSize(legend, f, &l->width, &l->height);
         } else if (!CartLegendFrameFlag(f)) {
-            CartFrameMeasure(window, legend, f);
-        } else if (!CartFrameRefreshFromSource(f, window, legend)) {
-            CartDropFrame(window, legend, f);
+            CartFrameMeasure(legend, f);
+        } else if (!CartFrameRefreshFromSource(f, legend)) {
+            CartDropFrame(legend, f);
             continue;
         }
-        if (!CartFrameApplySize(window, legend, f)) {
+        if (!CartFrameApplySize(legend, f)) {
             CartReportFrameError(kMsgLegendFrameResizeFailed, number);
             ok = 0;
         }
@@ -270,7 +270,8 @@ Flag16 CartLegendRefreshAll(PwlWindow* window, MapWinRec* legend) {
     return ok;
 }
 
-Flag16 CartFrameRefreshFromSource(LayerRec* frame, PwlWindow* window, MapWinRec* legend) {
+Flag16 CartFrameRefreshFromSource(LayerRec* frame, MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     LayerRec* source = LayerLegendFrameRef(frame);
     if (!source || !LayerIsPlainLabelLayer(source)) return 0;
     // A refresh asks the layer again: its styles may have changed since its list was made.
@@ -303,7 +304,7 @@ Flag16 CartFrameRefreshFromSource(LayerRec* frame, PwlWindow* window, MapWinRec*
     }
     CartFrameStmt fs;
     CartFillFrameStmt(frame, window, legend, &fs);
-    CartFrameMeasureNew(window, legend, frame, &fs);
+    CartFrameMeasureNew(legend, frame, &fs);
     // Merge: the rows take the list's entries in order, new ones are added and
     // the rows left over go.
     std::vector<std::int32_t> rowIds;
@@ -352,10 +353,10 @@ Flag16 CartFrameRefreshFromSource(LayerRec* frame, PwlWindow* window, MapWinRec*
     return ok;
 }
 
-Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation,
+Flag16 CartLegendSetRun(MapWinRec* legend, int refresh, std::int32_t orientation,
                         const std::vector<std::int32_t>& order, std::int32_t alignWord, int styleSizeGiven,
                         int large) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+    PwlWindow* window = legend ? legend->window : nullptr;
     CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 1;
     bool layoutChanged = false, orientationChanged = false;
@@ -369,40 +370,39 @@ Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation
         layoutChanged = true;
     }
     Flag16 ok = 1;
-    if (refresh) ok = CartLegendRefreshAll(window, legend);
-    if (!legend->layers.first) {
+    if (refresh) ok = CartLegendRefreshAll(legend);
+    if (!legend->content->layers.first) {
         CartLegendClose(window);
         return ok;
     }
-    if (!order.empty() && !CartLegendReorderFrames(window, order)) ok = 0;
+    if (!order.empty() && !CartLegendReorderFrames(legend, order)) ok = 0;
     if (alignWord) {
         c->alignWord = alignWord;
-        CartLegendRemeasureAll(legend, window);
+        CartLegendRemeasureAll(legend);
     } else if (styleSizeGiven) {
-        CartLegendRemeasureAll(legend, window);
+        CartLegendRemeasureAll(legend);
     }
     if (layoutChanged) {
         double x0 = 0, y0 = 0;
         CartLegendStartPoint(legend, &x0, &y0);
         if (c->orientation != kCartCustom)
-            CartLegendFrameLayout(window, legend, x0, y0, c->orientation == kCartLandscape ? 2 : 1);
+            CartLegendFrameLayout(legend, x0, y0, c->orientation == kCartLandscape ? 2 : 1);
         if (orientationChanged && CartLegendWindowStateNormal(window)) {
             double w = 0, h = 0;
             CartLegendDefaultSize(c->orientation, &w, &h);
             CartLegendResizeWindow(window, w, h);
         }
     }
-    CartLegendRecomputeBounds(window, legend);
-    MapWinRegisterTables(window, legend);
-    if (layoutChanged && CartLegendWindowStateNormal(window)) CartLegendScrollToFirst(window, legend);
-    CartLegendAfterChange(window, legend);
+    CartLegendRecomputeBounds(legend);
+    MapWinRegisterTables(legend);
+    if (layoutChanged && CartLegendWindowStateNormal(window)) CartLegendScrollToFirst(legend);
+    CartLegendAfterChange(legend);
     return ok;
 }
 
 // ---- Alter --------------------------------------------------------------------------
 
-Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChange>* changes) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+Flag16 CartLegendApplyFrameChanges(MapWinRec* legend, std::vector<CartFrameChange>* changes) {
     if (!legend || !changes) return 0;
     Flag16 ok = 1;
     for (CartFrameChange& ch : *changes) {
@@ -426,9 +426,9 @@ Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChang
                 break;
             }
             if (!ch.title.empty() && !(ch.flags & kCartChangeTitleFont) && !CartFrameRowLabelFlag(f, 2))
-                CartFrameSetTitleFont(window, f, &ch.titleFont);
+                CartFrameSetTitleFont(f, &ch.titleFont);
         }
-        if ((ch.flags & kCartChangeTitleFont) && !CartFrameSetTitleFont(window, f, &ch.titleFont)) {
+        if ((ch.flags & kCartChangeTitleFont) && !CartFrameSetTitleFont(f, &ch.titleFont)) {
             fail(kMsgLegendTitleFontFailed);
             break;
         }
@@ -438,13 +438,13 @@ Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChang
                 break;
             }
             if (!ch.subtitle.empty() && !(ch.flags & kCartChangeSubtitleFont) && !CartFrameRowLabelFlag(f, 3))
-                CartFrameSetSubtitleFont(window, f, &ch.subtitleFont);
+                CartFrameSetSubtitleFont(f, &ch.subtitleFont);
         }
-        if ((ch.flags & kCartChangeSubtitleFont) && !CartFrameSetSubtitleFont(window, f, &ch.subtitleFont)) {
+        if ((ch.flags & kCartChangeSubtitleFont) && !CartFrameSetSubtitleFont(f, &ch.subtitleFont)) {
             fail(kMsgLegendFontFailed);
             break;
         }
-        if ((ch.flags & kCartChangeStyleFont) && !CartFrameSetStyleFont(window, f, &ch.styleFont)) {
+        if ((ch.flags & kCartChangeStyleFont) && !CartFrameSetStyleFont(f, &ch.styleFont)) {
             fail(kMsgLegendFontFailed);
             break;
         }
@@ -495,81 +495,83 @@ Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChang
             if (!ok) break;
         }
         LayerCommitTable(f);
-        CartFrameMeasureAny(window, legend, f);
-        CartFrameApplySize(window, legend, f);
+        CartFrameMeasureAny(legend, f);
+        CartFrameApplySize(legend, f);
     }
-    if (!CartLegendCustom(legend)) CartRelayoutFromFirst(window, legend);
-    CartLegendAfterChange(window, legend);
+    if (!CartLegendCustom(legend)) CartRelayoutFromFirst(legend);
+    CartLegendAfterChange(legend);
     return ok;
 }
 
 // ---- following the source map -----------------------------------------------------------
 
-void CartLegendRefreshThemeFrames(PwlWindow* window, MapWinRec* legend) {
+void CartLegendRefreshThemeFrames(MapWinRec* legend) {
     bool any = false;
-    for (LayerRec* f = legend->layers.first; f; f = f->next) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
         LayerRec* source = LayerLegendFrameRef(f);
         if (!source || !CartLegendFrameIsTheme(f)) continue;
         CartFrameLayout* l = CartFrameLayoutRec(f);
-        if (l && CartLegendThemeFrameSize(window, legend, f, &l->width, &l->height) &&
+        if (l && CartLegendThemeFrameSize(legend, f, &l->width, &l->height) &&
             CartLegendFrameReposition(legend, f, l->width, l->height))
             any = true;
     }
     if (!any) return;
-    CartRelayoutFromFirst(window, legend);
-    CartLegendAfterChange(window, legend);
+    CartRelayoutFromFirst(legend);
+    CartLegendAfterChange(legend);
 }
 
-Flag16 CartLegendNotify(PwlWindow* window, MapWinRec* legend, const NotifyEvent* n) {
+Flag16 CartLegendNotify(MapWinRec* legend, const NotifyEvent* n) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     CartLegendRec* c = CartLegendOf(legend);
     if (!c || !n || c->busy) return 0;
     if (n->sender != c->sourceWindow) return 0;
     switch (n->code) {
         case kCartNtThemeChanged: {
-            for (LayerRec* f = legend->layers.first; f; f = f->next) {
+            for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
                 LayerRec* source = LayerLegendFrameRef(f);
                 if (!source || !CartLegendFrameIsTheme(f)) continue;
                 f->displayMode = LayerThemeLegendFlag(source) ? kLayerDisplayGraphic : kLayerDisplayOff;
                 CartFrameLayout* l = CartFrameLayoutRec(f);
-                if (l && CartLegendThemeFrameSize(window, legend, f, &l->width, &l->height))
+                if (l && CartLegendThemeFrameSize(legend, f, &l->width, &l->height))
                     CartLegendFrameReposition(legend, f, l->width, l->height);
             }
-            CartRelayoutFromFirst(window, legend);
-            CartLegendAfterChange(window, legend);
+            CartRelayoutFromFirst(legend);
+            CartLegendAfterChange(legend);
             return 1;
         }
         case kCartNtSourceClosing:
             CartLegendClose(window);
             return 1;
         case kCartNtThemesRebuilt:
-            CartLegendRefreshThemeFrames(window, legend);
+            CartLegendRefreshThemeFrames(legend);
             return 1;
         default:
             return 0;
     }
 }
 
-Flag16 CartLegendTableGoing(PwlWindow* window, MapWinRec* legend, TableRec* table) {
+Flag16 CartLegendTableGoing(MapWinRec* legend, TableRec* table) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     CartLegendRec* c = CartLegendOf(legend);
     if (!c || !table) return 0;
     std::vector<LayerRec*> going;
-    for (LayerRec* f = legend->layers.first; f; f = f->next)
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next)
         if (f->table == table) going.push_back(f);
     if (going.empty()) return 0;
     // The table is being closed by its closer: the frame lets it go without dropping it.
     ++c->busy;
     for (LayerRec* f : going) {
-        LayerListRemove(&legend->layers, f);
+        LayerListRemove(&legend->content->layers, f);
         delete static_cast<CartFrameRec*>(f->legendFrame);
         f->legendFrame = nullptr;
         LayerFree(nullptr, f);
     }
     --c->busy;
-    legend->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->layers));
-    if (!legend->layers.first)
+    legend->content->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->content->layers));
+    if (!legend->content->layers.first)
         CartLegendClose(window);
     else
-        CartLegendAfterChange(window, legend);
+        CartLegendAfterChange(legend);
     return 1;
 }
 
@@ -585,11 +587,11 @@ void CartLegendsLayerGoing(LayerRec* layer) {
         MapWinRec* legend = CartLegendOfWindow(w);
         LayerRec* frame = nullptr;
         if (!legend || legend->closing || !MapWinFindLayerByFrameRef(legend, layer, &frame)) continue;
-        CartDropFrame(w, legend, frame);
-        if (!legend->layers.first)
+        CartDropFrame(legend, frame);
+        if (!legend->content->layers.first)
             CartLegendClose(w);
         else
-            CartLegendAfterChange(w, legend);
+            CartLegendAfterChange(legend);
     }
 }
 
@@ -605,15 +607,14 @@ void CartLegendsDisplayChanged(PwlWindow* map, LayerRec* layer) {
         const std::uint8_t shown = LayerThemeLegendFlag(layer) ? kLayerDisplayGraphic : kLayerDisplayOff;
         if (frame->displayMode == shown) continue;
         frame->displayMode = shown;
-        CartRelayoutFromFirst(w, legend);
-        CartLegendAfterChange(w, legend);
+        CartRelayoutFromFirst(legend);
+        CartLegendAfterChange(legend);
     }
 }
 
-void CartLegendRefresh(PwlWindow* window) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+void CartLegendRefresh(MapWinRec* legend) {
     if (!legend) return;
     CartLegendSetOrientation(legend, kCartCustom);
-    CartLegendRecomputeBounds(window, legend);
-    MapWinUpdateScrollBars(window, legend);
+    CartLegendRecomputeBounds(legend);
+    MapWinUpdateScrollBars(legend);
 }

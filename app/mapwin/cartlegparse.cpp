@@ -293,15 +293,16 @@ void CartApplyFrameDefaults(CartFrameStmt* f, const CartDefaultFrame& d, PwlWind
     f->subtitleFont = d.subtitleFont;
     f->styleFont = d.styleFont;
     f->border = d.border;
-    f->styleText = ExpandLegendTitle(d.style, f->layer, map);
+    f->styleText = ExpandLegendTitle(d.style, f->layer, MapContentOfWindow(map));
     if (LayerIsNumberedOrGrid(layer)) return;
     TableRec* table = LayerGetSourceTable(layer);
     char text[257] = {};
-    f->title = TableLegendTitle(table, text, sizeof text) ? ExpandLegendTitle(text, f->layer, map)
-                                                          : ExpandLegendTitle(d.title, f->layer, map);
+    f->title = TableLegendTitle(table, text, sizeof text)
+                   ? ExpandLegendTitle(text, f->layer, MapContentOfWindow(map))
+                   : ExpandLegendTitle(d.title, f->layer, MapContentOfWindow(map));
     f->subtitle = TableLegendSubtitle(table, text, sizeof text)
-                      ? ExpandLegendTitle(text, f->layer, map)
-                      : ExpandLegendTitle(d.subtitle, f->layer, map);
+                      ? ExpandLegendTitle(text, f->layer, MapContentOfWindow(map))
+                      : ExpandLegendTitle(d.subtitle, f->layer, MapContentOfWindow(map));
     char column[33] = {}, label[257] = {};
     const bool hasColumn = TableLegendColumn(table, column, sizeof column) && column[0];
     ExprCode code = nullptr;
@@ -343,7 +344,7 @@ Flag16 ParseLegendFrames(const CartSource& src, CartLegendStmt* st, const CartDe
         if (!ParseLayerRef(sourceId, &index)) return 0;
         f.layer = index;
         const std::int32_t number = index + 1;
-        LayerRec* layer = index >= 0 ? LayerListNth(&src.map->layers, index) : nullptr;
+        LayerRec* layer = index >= 0 ? LayerListNth(&src.map->content->layers, index) : nullptr;
         if (!layer || (!LayerIsPlainLabelLayer(layer) && !LayerIsNumberedOrGrid(layer))) {
             CartReportNumber(kMsgLegendFrameOutOfRange, number);
             return 0;
@@ -364,7 +365,7 @@ Flag16 ParseLegendFrames(const CartSource& src, CartLegendStmt* st, const CartDe
                 const bool title = TestKeyword(kKwTitle) != 0;
                 AdvanceToken();
                 if (!ParseStringExprText(&text)) return 0;
-                text = ExpandLegendTitle(CartLegendText(text), index, src.window);
+                text = ExpandLegendTitle(CartLegendText(text), index, MapContentOfWindow(src.window));
                 (title ? f.title : f.subtitle) = text;
                 (title ? f.titleGiven : f.subtitleGiven) = true;
                 if (!CartOptionalFont(title ? &f.titleFont : &f.subtitleFont)) return 0;
@@ -448,7 +449,7 @@ PwlWindow* CartStmtLegendWindow() {
 
 // "n [, n]...": 1-based frame numbers of the legend, kept 0-based.
 Flag16 ParseFrameIdList(MapWinRec* legend, std::vector<std::int32_t>* ids) {
-    const std::int32_t count = LayerListCount(&legend->layers);
+    const std::int32_t count = LayerListCount(&legend->content->layers);
     for (;;) {
         std::int32_t n = 0;
         if (!ParseIntExpr(&n)) return 0;
@@ -598,7 +599,7 @@ Flag16 SetCartographicLegendStmt() {
         AdvanceToken();
         const int on = ParseOnOff(0);
         if (!MapStmtAtEnd()) return ReportSyntaxHere();
-        return CartLegendSetRedraw(window, on);
+        return CartLegendSetRedraw(CartLegendOfWindow(window), on);
     }
     bool any = false, refresh = false, align = false, sizeGiven = false;
     std::int16_t large = 0;
@@ -629,7 +630,7 @@ Flag16 SetCartographicLegendStmt() {
         any = true;
     }
     if (!any || !MapStmtAtEnd()) return ReportSyntaxHere();
-    return CartLegendSetRun(window, refresh ? 1 : 0, orientation, order,
+    return CartLegendSetRun(CartLegendOfWindow(window), refresh ? 1 : 0, orientation, order,
                             align ? CartLegendLayoutWord(legend) : 0, sizeGiven ? 1 : 0, large);
 }
 
@@ -708,7 +709,7 @@ Flag16 AlterCartographicFrameStmt() {
     CartDefaultFrame prefs;
     CartLegendPrefsDefaults(&prefs);
     std::vector<CartFrameChange> changes;
-    const std::int32_t count = LayerListCount(&legend->layers);
+    const std::int32_t count = LayerListCount(&legend->content->layers);
     if (!TestKeyword(kKwId)) return ReportSyntaxHere();
     while (TestKeyword(kKwId)) {
         AdvanceToken();
@@ -716,7 +717,7 @@ Flag16 AlterCartographicFrameStmt() {
         if (!ParseIntExpr(&n) || !CheckFrameLayer(count, n - 1, changes)) return 0;
         CartFrameChange ch;
         FrameChangeInit(&ch, n - 1, prefs);
-        LayerRec* frame = LayerListNth(&legend->layers, ch.frame);
+        LayerRec* frame = LayerListNth(&legend->content->layers, ch.frame);
         const std::int32_t layer = CartLegendFrameLayerIndex(legend, frame);
         for (;;) {
             if (TestKeyword(kKwPosition)) {
@@ -766,7 +767,7 @@ Flag16 AlterCartographicFrameStmt() {
         changes.push_back(std::move(ch));
     }
     if (!MapStmtAtEnd()) return ReportSyntaxHere();
-    return CartLegendApplyFrameChanges(window, &changes);
+    return CartLegendApplyFrameChanges(CartLegendOfWindow(window), &changes);
 }
 
 }  // namespace
@@ -783,7 +784,7 @@ Flag16 RemoveCartographicFrameStmt() {
     std::vector<std::int32_t> ids;
     if (!ParseFrameIdList(legend, &ids)) return 0;
     if (!MapStmtAtEnd()) return ReportSyntaxHere();
-    return CartLegendRemoveFrames(window, ids);
+    return CartLegendRemoveFrames(CartLegendOfWindow(window), ids);
 }
 
 void CartLegendStatementsInstall(int on) {

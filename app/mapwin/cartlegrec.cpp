@@ -198,21 +198,21 @@ MapWinRec* CartLegendRecAlloc() {
     MapWinRec* rec = MapWinRecAlloc();
     auto* legend = rec ? new (std::nothrow) CartLegendRec : nullptr;
     if (!legend) {
-        if (rec) MapWinDestroy(nullptr, &rec);
+        if (rec) MapWinDestroy(&rec);
         ReportError(kSevError, kMsgNoMemoryForOperation);
         return nullptr;
     }
-    rec->cartLegend = legend;
+    rec->content->cartLegend = legend;
     rec->pendingLayer = -1;
     return rec;
 }
 
 CartLegendRec* CartLegendOf(const MapWinRec* legend) {
-    return legend ? legend->cartLegend : nullptr;
+    return legend ? legend->content->cartLegend : nullptr;
 }
 
 Flag16 MapWinIsCartLegend(const MapWinRec* rec) {
-    return rec && rec->cartLegend ? 1 : 0;
+    return rec && rec->content->cartLegend ? 1 : 0;
 }
 
 MapWinRec* CartLegendOfWindow(PwlWindow* window) {
@@ -256,28 +256,28 @@ Flag16 CartLegendRecInit(MapWinRec* legend, CartLegendStmt* stmt,
     return 1;
 }
 
-void CartLegendReleaseFrames(PwlWindow* window, MapWinRec* legend) {
+void CartLegendReleaseFrames(MapWinRec* legend) {
     if (!legend) return;
-    while (legend->layers.first) {
-        LayerRec* l = legend->layers.first;
-        legend->layers.first = l->next;
-        if (!legend->layers.first) legend->layers.last = nullptr;
-        CartLegendFreeFrame(window, &l);
+    while (legend->content->layers.first) {
+        LayerRec* l = legend->content->layers.first;
+        legend->content->layers.first = l->next;
+        if (!legend->content->layers.first) legend->content->layers.last = nullptr;
+        CartLegendFreeFrame(&l);
     }
-    legend->layers = LayerList{};
-    legend->layerCount = 0;
+    legend->content->layers = LayerList{};
+    legend->content->layerCount = 0;
 }
 
 void CartLegendRecFree(MapWinRec* legend) {
     if (!legend) return;
-    CartLegendReleaseFrames(nullptr, legend);
-    MapWinDestroy(nullptr, &legend);
+    CartLegendReleaseFrames(legend);
+    MapWinDestroy(&legend);
 }
 
 void CartLegendFreeDefaults(MapWinRec* legend) {
-    if (!legend || !legend->cartLegend) return;
-    delete legend->cartLegend;
-    legend->cartLegend = nullptr;
+    if (!legend || !legend->content || !legend->content->cartLegend) return;
+    delete legend->content->cartLegend;
+    legend->content->cartLegend = nullptr;
 }
 
 void CartLegendSetDefaults(MapWinRec* legend, std::unique_ptr<CartDefaultFrame> defaults) {
@@ -350,7 +350,7 @@ LayerRec* CartFrameCreate(MapWinRec* legend, const IntRect* bounds) {
     }
     layer->legendFrame = frame;
     layer->flags |= kLayerSelectable;
-    layer->map = legend;
+    layer->map = legend->content;
     LayerLabelSetAuto(layer, 1);
     LayerLabelSetNoOverlap(layer, 0);
     LayerLabelSetNoDuplicates(layer, 0);
@@ -363,7 +363,7 @@ LayerRec* CartFrameCreate(MapWinRec* legend, const IntRect* bounds) {
 void CartFrameLinkSource(MapWinRec* source, LayerRec* frame, const CartFrameStmt* stmt) {
     CartFrameRec* f = CartFrameOf(frame);
     if (!f || !source || !stmt) return;
-    f->sourceLayer = LayerListNth(&source->layers, stmt->layer);
+    f->sourceLayer = LayerListNth(&source->content->layers, stmt->layer);
     f->flags = stmt->noRefresh ? 0u : static_cast<std::uint32_t>(kCartFrameFollows);
     if (stmt->item) {
         f->item.reset(ExprItemDup(stmt->item.get()));
@@ -386,15 +386,15 @@ Flag16 CartLegendCreateFrames(MapWinRec* legend) {
         last = frame != nullptr;
         if (!frame) continue;
         CartFrameLinkSource(c->sourceMap, frame, &fs);
-        LayerListInsert(&legend->layers, frame, 0);
+        LayerListInsert(&legend->content->layers, frame, 0);
     }
-    legend->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->layers));
+    legend->content->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->content->layers));
     if (!last) return 0;
-    LayerListSetMap(&legend->layers, legend);
+    LayerListSetMap(&legend->content->layers, legend->content);
     return 1;
 }
 
-void CartLegendFreeFrame(PwlWindow*, LayerRec** layer) {
+void CartLegendFreeFrame(LayerRec** layer) {
     if (!layer || !*layer) return;
     LayerRec* l = *layer;
     auto* f = static_cast<CartFrameRec*>(l->legendFrame);
@@ -463,8 +463,8 @@ Flag16 CartLegendStyleSizeLarge(const MapWinRec* legend) {
     return CartLegendSampleSize(legend) != 700 ? 1 : 0;
 }
 
-Flag16 CartLegendSampleBox(PwlWindow* window, std::int32_t* width, std::int32_t* height) {
-    const CartLegendRec* c = CartLegendOf(CartLegendOfWindow(window));
+Flag16 CartLegendSampleBox(MapWinRec* legend, std::int32_t* width, std::int32_t* height) {
+    const CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 0;
     if (width) *width = c->boxWidth;
     if (height) *height = c->boxHeight;
@@ -540,7 +540,7 @@ std::int32_t CartLegendFrameLayerIndex(const MapWinRec* legend, const LayerRec* 
     LayerRec* source = LayerLegendFrameRef(frame);
     if (!c || !c->sourceMap || !source) return -1;
     int i = 0;
-    for (LayerRec* l = c->sourceMap->layers.first; l; l = l->next, ++i)
+    for (LayerRec* l = c->sourceMap->content->layers.first; l; l = l->next, ++i)
         if (l == source) return i;
     return -1;
 }
@@ -548,7 +548,7 @@ std::int32_t CartLegendFrameLayerIndex(const MapWinRec* legend, const LayerRec* 
 Flag16 MapWinFindLayerByFrameRef(const MapWinRec* legend, const LayerRec* source, LayerRec** frame) {
     if (frame) *frame = nullptr;
     if (!legend || !source) return 0;
-    for (LayerRec* l = legend->layers.first; l; l = l->next)
+    for (LayerRec* l = legend->content->layers.first; l; l = l->next)
         if (LayerLegendFrameRef(l) == source) {
             if (frame) *frame = l;
             return 1;
@@ -840,8 +840,8 @@ Flag16 CartFrameMakeTitleObject(LayerRec* frame, const std::string& text, const 
     return 1;
 }
 
-Flag16 CartFrameInsertText(PwlWindow*, LayerRec* frame, const std::string& text, const FontStyle* font,
-                           double x, double y) {
+Flag16 CartFrameInsertText(LayerRec* frame, const std::string& text, const FontStyle* font, double x,
+                           double y) {
     if (!frame || CartLegendFrameIsTheme(frame)) return 0;
     MemHandle h = nullptr;
     MapObject* o = nullptr;
@@ -851,7 +851,7 @@ Flag16 CartFrameInsertText(PwlWindow*, LayerRec* frame, const std::string& text,
     const std::int32_t row = TableRowCount(t);
     if (ok) ok = ObjStoreInTableRow(t, row, o, nullptr, nullptr, 0);
     FreeMapObject(&h);
-    if (ok && !text.empty() && font) CartFrameSetTextFont(nullptr, frame, row, font);
+    if (ok && !text.empty() && font) CartFrameSetTextFont(frame, row, font);
     return ok;
 }
 
@@ -897,7 +897,7 @@ Flag16 CartFrameSetStyleText(LayerRec* frame, std::int32_t n, const char* text) 
     return row ? CartFrameSetRowLabel(frame, row, text) : 0;
 }
 
-Flag16 CartFrameSetTextFont(PwlWindow*, LayerRec* frame, std::int32_t row, const FontStyle* font) {
+Flag16 CartFrameSetTextFont(LayerRec* frame, std::int32_t row, const FontStyle* font) {
     CartFrameRec* f = CartFrameOf(frame);
     if (!f || !font || (row != 2 && row != 3) || CartLegendFrameIsTheme(frame)) return 0;
     if (row == 2) {
@@ -911,15 +911,15 @@ Flag16 CartFrameSetTextFont(PwlWindow*, LayerRec* frame, std::int32_t row, const
     return 1;
 }
 
-Flag16 CartFrameSetTitleFont(PwlWindow* window, LayerRec* frame, const FontStyle* font) {
-    return CartFrameSetTextFont(window, frame, 2, font);
+Flag16 CartFrameSetTitleFont(LayerRec* frame, const FontStyle* font) {
+    return CartFrameSetTextFont(frame, 2, font);
 }
 
-Flag16 CartFrameSetSubtitleFont(PwlWindow* window, LayerRec* frame, const FontStyle* font) {
-    return CartFrameSetTextFont(window, frame, 3, font);
+Flag16 CartFrameSetSubtitleFont(LayerRec* frame, const FontStyle* font) {
+    return CartFrameSetTextFont(frame, 3, font);
 }
 
-Flag16 CartFrameSetStyleFont(PwlWindow*, LayerRec* frame, const FontStyle* font) {
+Flag16 CartFrameSetStyleFont(LayerRec* frame, const FontStyle* font) {
     if (!frame || !font || CartLegendFrameIsTheme(frame)) return 0;
     return LayerSetLabelFont(frame, font);
 }
@@ -1043,9 +1043,8 @@ std::string ExpandPatternText(const std::string& text, const std::string& patter
     return out;
 }
 
-std::string ExpandLegendTitle(const std::string& text, std::int32_t layer, PwlWindow* map) {
-    MapWinRec* rec = map ? MapWinFromWindow(map) : nullptr;
-    LayerRec* l = rec ? LayerListNth(&rec->layers, layer) : nullptr;
+std::string ExpandLegendTitle(const std::string& text, std::int32_t layer, const MapContent* map) {
+    LayerRec* l = map ? LayerListNth(&map->layers, layer) : nullptr;
     char name[128] = {};
     if (l) LayerGetName(l, name, sizeof name);
     return ExpandPatternText(text, LoadResString(kStrLegendTitlePattern), name);
@@ -1063,7 +1062,7 @@ std::string ExpandLegendKindText(std::int32_t type, const std::string& text) {
 std::string LegendFrameText(const std::string& text, std::int32_t layer, PwlWindow* legend) {
     MapWinRec* rec = CartLegendOfWindow(legend);
     PwlWindow* source = rec ? CartLegendSourceWindow(rec) : legend;
-    return ExpandLegendTitle(text, layer, source);
+    return ExpandLegendTitle(text, layer, MapContentOfWindow(source));
 }
 
 void CartLegendPrefsDefaults(CartDefaultFrame* out) {

@@ -97,45 +97,47 @@ void CartApplyWindowTitle(PwlWindow* window, MapWinRec* legend) {
 }
 
 Flag16 CartLegendWindowCreate(PwlWindow* window, MapWinRec* legend) {
+    if (legend) legend->window = window;
     CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 0;
     CartApplyWindowTitle(window, legend);
-    legend->zoom = 1.0;
+    legend->content->zoom = 1.0;
     legend->editMode = 0;
-    legend->editableLayer = nullptr;
+    legend->content->editableLayer = nullptr;
     legend->closing = 0;
     MapWinResetDrawState(legend);
     legend->statusMode = 2;
     legend->resizeKeepsZoom = 0;
-    MapWinInitView(window, legend);
-    MapDefaultUnitsArgs units{&legend->coordSys, &legend->xyUnits.unit, &legend->distanceUnits.unit,
-                              &legend->areaUnits.unit};
+    MapViewInit(legend->content);
+    MapDefaultUnitsArgs units{&legend->content->coordSys, &legend->content->xyUnits.unit,
+                              &legend->content->distanceUnits.unit, &legend->content->areaUnits.unit};
     MapWinDefaultUnits(&units);
     if (!legend->labelState) {
         MapLabelState* labels = nullptr;
-        if (!MapLabelStateCreate(&labels, legend, window, legend->distanceUnits.unit)) return 0;
+        if (!MapLabelStateCreate(&labels, legend->content, window, legend->content->distanceUnits.unit))
+            return 0;
         legend->labelState = labels;
     }
-    legend->cosmeticLayer = MapWinCreateCosmeticLayer(window, legend);
-    if (!legend->cosmeticLayer) {
+    legend->content->cosmeticLayer = MapWinCreateCosmeticLayer(legend);
+    if (!legend->content->cosmeticLayer) {
         ReportError(kSevError, kMsgCosmeticLayerFailed);
         return 0;
     }
-    legend->cosmeticLayer->flags &= ~kLayerSelectable;
-    MapWinRegisterTables(window, legend);
+    legend->content->cosmeticLayer->flags &= ~kLayerSelectable;
+    MapWinRegisterTables(legend);
     // The first view: 1 inch of the page to 1 inch of the screen, over the frames' place.
     double x0 = 0, y0 = 0;
     CartLegendStartPoint(legend, &x0, &y0);
-    CartLegendViewAt(window, legend, x0 - 0.075, y0 + 0.075, 0);
-    if (!CartLegendLayoutInitial(window, legend)) {
+    CartLegendViewAt(legend, x0 - 0.075, y0 + 0.075, 0);
+    if (!CartLegendLayoutInitial(legend)) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgLegendLayoutFailed);
         return 0;
     }
-    if (!legend->clip) MapWinClipAlloc(&legend->clip);
-    CartLegendRecomputeBounds(window, legend);
-    CartLegendViewAt(window, legend, legend->wholeBounds.x1, legend->wholeBounds.y2, 0);
-    legend->savedView = legend->view;
-    MapWinRebuildTransforms(window, legend);
+    if (!legend->content->clip) MapWinClipAlloc(&legend->content->clip);
+    CartLegendRecomputeBounds(legend);
+    CartLegendViewAt(legend, legend->content->wholeBounds.x1, legend->content->wholeBounds.y2, 0);
+    legend->content->savedView = legend->content->view;
+    MapWinRebuildTransforms(legend);
     c->stmt = nullptr;
     return 1;
 }
@@ -143,12 +145,13 @@ Flag16 CartLegendWindowCreate(PwlWindow* window, MapWinRec* legend) {
 void CartLegendWindowSized(PwlWindow* window, MapWinRec* legend) {
     CartLegendRec* c = CartLegendOf(legend);
     if (!c || legend->redrawSuspended) return;
-    CartLegendViewAt(window, legend, legend->view.x1, legend->view.y2, 0);
-    if (legend->savedView.x1 == 0 && legend->savedView.x2 == 0) legend->savedView = legend->view;
-    MapWinRebuildTransforms(window, legend);
+    CartLegendViewAt(legend, legend->content->view.x1, legend->content->view.y2, 0);
+    if (legend->content->savedView.x1 == 0 && legend->content->savedView.x2 == 0)
+        legend->content->savedView = legend->content->view;
+    MapWinRebuildTransforms(legend);
     if (legend->scrollBars != c->scrollBarState) {
         c->scrollBarState = legend->scrollBars;
-        if (!legend->scrollBars) MapWinInvalidate(window);
+        if (!legend->scrollBars) MapWinInvalidate(MapWinFromWindow(window));
     }
     NotifyWindowChanged(window);
 }
@@ -181,18 +184,18 @@ void CartAfterSelectRelease(PwlWindow* window, MapWinRec* legend) {
     if (!l || !CartLegendFramePosition(frame, &corner, nullptr, nullptr)) return;
     const bool moved = std::fabs(corner.x - l->x) > 1e-6 || std::fabs(corner.y - l->y) > 1e-6;
     if (!CartLegendFrameIsTheme(frame)) {
-        CartFrameMeasure(window, legend, frame);
+        CartFrameMeasure(legend, frame);
         CartFrameComputeSize(window, CartLegendOf(legend), l);
         l->x = corner.x;
         l->y = corner.y;
-        CartFramePlaceRows(window, legend, frame);
+        CartFramePlaceRows(legend, frame);
     } else {
         l->x = corner.x;
         l->y = corner.y;
     }
-    if (moved) CartLegendRefresh(window);
-    MapWinRegisterTables(window, legend);
-    MapWinInvalidate(window);
+    if (moved) CartLegendRefresh(CartLegendOfWindow(window));
+    MapWinRegisterTables(legend);
+    MapWinInvalidate(MapWinFromWindow(window));
 }
 
 void CartLegendInternal(PwlWindow* window, MapWinRec* legend, PwlEvent* event) {
@@ -200,19 +203,19 @@ void CartLegendInternal(PwlWindow* window, MapWinRec* legend, PwlEvent* event) {
     if (sub == kEvNotify) {
         NotifyEvent* n = EventNotify(event);
         if (!n) return;
-        if (CartLegendNotify(window, legend, n)) return;
+        if (CartLegendNotify(legend, n)) return;
         if (!CartLegendOfWindow(window)) return;  // the legend closed
         switch (n->code) {
             case 1:
-                MapWinInternalEvent(window, n, legend);
-                CartLegendMenuText(window, legend);
+                MapWinInternalEvent(n, legend);
+                CartLegendMenuText(legend);
                 return;
             case 2:
             case 3:
-                if (!CartLegendTableGoing(window, legend, n->table)) MapWinInternalEvent(window, n, legend);
+                if (!CartLegendTableGoing(legend, n->table)) MapWinInternalEvent(n, legend);
                 return;
             case 4:
-                CartLegendUpdateMenus(window);
+                CartLegendUpdateMenus(CartLegendOfWindow(window));
                 return;
             case 12:
             case kCartNtThemeChanged:
@@ -222,13 +225,13 @@ void CartLegendInternal(PwlWindow* window, MapWinRec* legend, PwlEvent* event) {
             case kCartNtThemesRebuilt:
                 return;
             default:
-                MapWinInternalEvent(window, n, legend);
+                MapWinInternalEvent(n, legend);
                 return;
         }
     }
     if (sub == kEvCommand) {
         const std::int32_t command = EventCommand(event);
-        if (CartLegendCommand(window, command, legend) && CartHooks()->dispatchCommand)
+        if (CartLegendCommand(command, legend) && CartHooks()->dispatchCommand)
             CartHooks()->dispatchCommand(window, command);
         return;
     }
@@ -331,9 +334,9 @@ PwlWindow* CartLegendWindowOpen(const std::int16_t rect[4], MapWinRec* legend, i
     legend->paintHeld = 0;
     if (MapUiFrontWindow() == w) {
         MenuFrontWindowChanged(kCartMenuSet);
-        CartLegendUpdateMenus(w);
+        CartLegendUpdateMenus(CartLegendOfWindow(w));
     }
-    MapWinInvalidate(w);
+    MapWinInvalidate(MapWinFromWindow(w));
     NotifyWindowChanged(w);
     return w;
 }
@@ -399,7 +402,7 @@ void CartLegendEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         case kCartEvFocus:
             if (MapUiEventFocusGained(event)) {
                 MenuFrontWindowChanged(kCartMenuSet);
-                CartLegendUpdateMenus(window);
+                CartLegendUpdateMenus(CartLegendOfWindow(window));
             } else if (h->toolAbort) {
                 h->toolAbort(window);
             }
@@ -409,8 +412,8 @@ void CartLegendEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (!WinOffscreenFit(window)) CartLegendWindowSized(window, legend);
             return;
         case kCartEvPaint:
-            if (gCartCreating || !legend->layers.first) return;
-            MapWinPaint(window, legend, event);
+            if (gCartCreating || !legend->content->layers.first) return;
+            MapWinPaint(legend, event);
             return;
         case kCartEvMouseDown: {
             if (c->busy) return;
@@ -449,7 +452,7 @@ void CartLegendEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         }
         case kCartEvKey:
             if (MapUiEventKey(event) == kCartKeyDelete) {
-                CartLegendDeleteSelectedFrame(window, legend);
+                CartLegendDeleteSelectedFrame(legend);
                 return;
             }
             if (h->toolKeyEvent) h->toolKeyEvent(window, event);
@@ -475,45 +478,48 @@ LayerRec* CartLegendSelectedFrame(MapWinRec* legend) {
     TableRec* sel = SelectionGet()->table;
     if (!sel || SelectionIsEmpty()) return nullptr;
     BaseTableRec* base = TableObjectBase(sel);
-    for (LayerRec* l = legend->layers.first; l; l = l->next)
+    for (LayerRec* l = legend->content->layers.first; l; l = l->next)
         if (l->table && (l->table == sel || (base && TableHasBase(l->table, base)))) return l;
     return nullptr;
 }
 
-Flag16 CartLegendDeleteSelectedFrame(PwlWindow* window, MapWinRec* legend) {
+Flag16 CartLegendDeleteSelectedFrame(MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     LayerRec* frame = CartLegendSelectedFrame(legend);
     if (!frame) return 0;
     SelectionClear(window);
     std::int32_t index = 0;
-    for (LayerRec* l = legend->layers.first; l && l != frame; l = l->next) ++index;
-    return CartLegendRemoveFrames(window, {index});
+    for (LayerRec* l = legend->content->layers.first; l && l != frame; l = l->next) ++index;
+    return CartLegendRemoveFrames(legend, {index});
 }
 
-Flag16 CartLegendCommand(PwlWindow* window, std::int32_t command, MapWinRec* legend) {
+Flag16 CartLegendCommand(std::int32_t command, MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     switch (command) {
         case 112:
-            MapWinPrint(window, legend);
+            MapWinPrint(legend);
             return 0;
         case 114:
         case 115:
             MailSendDocument(window, command == 114 ? 0 : 1);
             return 0;
         case 1904:
-            CartLegendDeleteSelectedFrame(window, legend);
+            CartLegendDeleteSelectedFrame(legend);
             return 0;
         default:
             return 1;
     }
 }
 
-void CartLegendMenuText(PwlWindow* window, MapWinRec* legend) {
+void CartLegendMenuText(MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!window || MapUiFrontWindow() != window) return;
     MenuSetCommandText(1901, LoadResString(CartLegendSelectedFrame(legend) ? kStrLegendMenuFrameProps
                                                                            : kStrLegendMenuWindowProps));
 }
 
-void CartLegendUpdateMenus(PwlWindow* window) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+void CartLegendUpdateMenus(MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend || MapUiFrontWindow() != window) return;
     MenuDeferUpdates(1);
     MenuEnableCommand(112, 1);
@@ -534,39 +540,41 @@ void CartLegendUpdateMenus(PwlWindow* window) {
     const int tool = h->toolCurrent ? h->toolCurrent() : kCartToolSelect;
     if (tool != kCartToolSelect && tool != kCartToolPan && h->toolSelect) h->toolSelect(kCartToolSelect);
     MenuDeferUpdates(0);
-    CartLegendMenuText(window, legend);
+    CartLegendMenuText(legend);
     ButtonPadsRefreshCustom(kWinKindCartLegend);
 }
 
 // ---- drawing into a target --------------------------------------------------------------------
 
-Flag16 CartLegendRender(PwlWindow* window, MapRenderTarget* target, const IntRect* device,
-                        const MapRenderOptions* options, const DRect* area) {
-    MapWinRec* legend = CartLegendOfWindow(window);
-    if (!legend || !target || !device || !options || !legend->layers.first) return 0;
-    const DRect a = area ? *area : legend->wholeBounds;
-    CoordSysRec sys = legend->coordSys;
+Flag16 CartLegendRender(MapWinRec* legend, MapRenderTarget* target, const IntRect* device,
+                        const MapRenderSettings* settings, const DRect* area) {
+    if (!legend || !target || !device || !settings || !legend->content->layers.first) return 0;
+    const DRect a = area ? *area : legend->content->wholeBounds;
+    CoordSysRec sys = legend->content->coordSys;
     CSysSetViewMapping(&sys, device, &a);
-    MapRenderView view{};
-    MapRenderViewOfSystem(&sys, device, &view);
-    return MapRender(legend, &view, target, options);
+    MapRenderSettings s = *settings;
+    MapRenderViewOfSystem(&sys, device, &s.view);
+    // A legend places the labels it keeps, when it keeps any.
+    if (!legend->labelState) s.labels = 0;
+    MapRenderResult result{static_cast<MapLabelState*>(legend->labelState), 0};
+    return MapRender(legend->content, s, target, &result);
 }
 
-Flag16 CartLegendRenderPixels(PwlWindow* window, std::int32_t resolution, std::int32_t* width,
+Flag16 CartLegendRenderPixels(MapWinRec* legend, std::int32_t resolution, std::int32_t* width,
                               std::int32_t* height, std::vector<std::uint32_t>* pixels) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend || !width || !height || !pixels) return 0;
     const double res = resolution > 0 ? resolution : CartScreenRes(window);
-    const DRect a = legend->wholeBounds;
+    const DRect a = legend->content->wholeBounds;
     *width = static_cast<std::int32_t>(std::lround((a.x2 - a.x1) * res));
     *height = static_cast<std::int32_t>(std::lround((a.y2 - a.y1) * res));
     if (*width <= 0 || *height <= 0) return 0;
     MapRenderTarget target{};
     if (!MapTargetImageBegin(&target, *width, *height)) return 0;
     const IntRect device{0, 0, *width, *height};
-    MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
-    options.resolution = resolution;
-    CartLegendRender(window, &target, &device, &options);
+    MapRenderSettings settings = MapRenderSettingsFor(kMapOutputExport, MapRenderView{});
+    settings.resolution = resolution;
+    CartLegendRender(legend, &target, &device, &settings);
     return MapTargetImageEnd(&target, pixels);
 }
 

@@ -131,7 +131,7 @@ Flag16 WsWriteCartographicLegendOf(PwlWindow* window, int single, std::string* o
     } else {
         rec.defaultBorder = PenStyle{0, 1, 0, 0};
     }
-    for (LayerRec* f = legend->layers.first; f; f = f->next) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
         WsLegendFrame frame;
         if (CartWsFrame(f, c->sourceMap, c->orientation == kCartCustom, d, &frame))
             rec.frames.push_back(std::move(frame));

@@ -6,9 +6,8 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
-
-struct PwlWindow;
 
 // A device-independent bitmap of 1, 4 or 8 bits per pixel: rows bottom-up,
 // each padded to a multiple of 4 bytes, with its colour table (0x00RRGGBB).
@@ -21,5 +20,5 @@ struct DibImage {
 };
 
 // 1 on success, 0 when a copy fails or the image has another depth.
-Flag16 DibDrawTransparent(PwlWindow* w, const PwlRect* rect, const DibImage* dib, std::int32_t transparent,
+Flag16 DibDrawTransparent(DrawSurface* w, const PwlRect* rect, const DibImage* dib, std::int32_t transparent,
                           int twoColourPalette);

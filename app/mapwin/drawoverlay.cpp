@@ -14,9 +14,10 @@
 #include "mapwin/objdraw.h"
 #include "tables/searchcursor.h"
 
-Flag16 MapWinDrawOverlayLayer(LayerRec* overlay, const PwlRect* rect, PwlWindow* window) {
+Flag16 MapWinDrawOverlayLayer(const MapRenderCtx* rc, LayerRec* overlay, const PwlRect* rect) {
+    PwlWindow* window = rc ? rc->draw : nullptr;
     if (!overlay || !rect || !window || !LayerTableStillOpen(overlay)) return 0;
-    const CoordTransform* xf = MapLayerXform(overlay);
+    const CoordTransform* xf = MapLayerXform(rc, overlay);
     IntRect view{rect->left, rect->top, rect->right, rect->bottom}, data{};
     XformViewToDataRect(xf, &view, &data);
     if (data.x1 > data.x2) std::swap(data.x1, data.x2);
@@ -31,7 +32,7 @@ Flag16 MapWinDrawOverlayLayer(LayerRec* overlay, const PwlRect* rect, PwlWindow*
     const int nodes = (overlay->flags & kLayerNodes) ? 1 : 0;
     // Drawn over the picture: clipped by the clip object, with no region of its own.
     MapClipWork clip{};
-    MapClipBegin(window, overlay->map, &clip, 0);
+    MapClipBegin(rc, &clip, 0);
     MapObject o;
     InitMapObject(&o, kObjNone);
     while (SearchCursorNext(&cursor, 1, &o, nullptr)) {
@@ -39,23 +40,25 @@ Flag16 MapWinDrawOverlayLayer(LayerRec* overlay, const PwlRect* rect, PwlWindow*
         MapDrawStyledObject(&o, window, overlay, &clip, xf, &style, arrows, centroids, nodes, 0);
     }
     ObjFreeData(&o);
-    MapClipEnd(window, &clip);
+    MapClipEnd(&clip);
     SearchCursorClose(&cursor);
     return 1;
 }
 
-void MapWinDrawOverlay(PwlWindow* window) {
-    MapWinRec* rec = MapSysIsValid(window) ? MapWinFromWindow(window) : nullptr;
-    if (!rec || !rec->overlayLayer) return;
+void MapWinDrawOverlay(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
+    if (!rec || !MapSysIsValid(window) || !rec->content->overlayLayer) return;
     IntRect c{};
     MapWinClientRect(window, &c);
     PwlRect client{static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x1),
                    static_cast<std::int16_t>(c.y2), static_cast<std::int16_t>(c.x2)};
-    MapWinDrawOverlayLayer(rec->overlayLayer, &client, window);
+    MapWinOverlayRedraw(window, &client);
 }
 
 void MapWinOverlayRedraw(PwlWindow* window, const PwlRect* client) {
     MapWinRec* rec = MapSysIsValid(window) ? MapWinFromWindow(window) : nullptr;
-    if (!rec || !rec->overlayLayer || !client) return;
-    MapWinDrawOverlayLayer(rec->overlayLayer, client, window);
+    if (!rec || !rec->content->overlayLayer || !client) return;
+    // Over the window's own picture: its own view and transforms.
+    const MapRenderCtx own = MapRenderCtxOwnScreen(rec->content, MapWinViewport(rec), window, nullptr);
+    MapWinDrawOverlayLayer(&own, rec->content->overlayLayer, client);
 }

@@ -4,14 +4,17 @@
 #include "core/types.h"
 
 struct LayerRec;
+struct MapRenderCtx;
+struct MapWinRec;
 struct PwlRect;
 struct PwlWindow;
 
 // Draws a map window's overlay layer (if it has one) into its client area.
-void MapWinDrawOverlay(PwlWindow* window);
-// Draws the objects of `overlay` that lie in `rect` (window pixels), each in
-// its own styles, with the layer's arrow, centroid and node flags.
-Flag16 MapWinDrawOverlayLayer(LayerRec* overlay, const PwlRect* rect, PwlWindow* window);
+void MapWinDrawOverlay(MapWinRec* rec);
+// Draws the objects of `overlay` that lie in `rect` (pixels of the drawing's
+// target), each in its own styles, with the layer's arrow, centroid and node
+// flags, in the drawing of rc (an output's render, or the window's own).
+Flag16 MapWinDrawOverlayLayer(const MapRenderCtx* rc, LayerRec* overlay, const PwlRect* rect);
 // What the frame calls after a picture reached the screen (its
 // mapOverlayRedraw hook).
 void MapWinOverlayRedraw(PwlWindow* window, const PwlRect* client);

@@ -8,6 +8,7 @@
 
 #include "core/hookcheck.h"
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/idset.h"
 
 struct PwlWindow;
@@ -53,7 +54,7 @@ struct MapWinHooks {
     // The legends inside map `key` drawn into its export on `target` over
     // targetRect, less a print tile's origin (LegendWinsRenderForKey); their
     // number, only counted when target is null. Empty: none (0).
-    Flag16 (*legendsRender)(const IntPoint* tileOrigin, PwlWindow* key, PwlWindow* target,
+    Flag16 (*legendsRender)(const IntPoint* tileOrigin, PwlWindow* key, DrawSurface* target,
                             const IntRect* targetRect);
     // A map's workspace statements for its theme legend windows
     // (LegendWinsWriteOfSource); 0 when a write failed. Empty: none written.

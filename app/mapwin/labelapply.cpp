@@ -65,7 +65,7 @@ bool RebuildRow(PwlWindow* window, MapLabelState* m, LayerRec* layer, std::int32
     // An unedited kept label is only a cache for reuse: with the row changed it is stale.
     MapLabelListUnlink(list, e);
     MapLabelEntryFree(e);
-    if (rebuild) MapLabelCreateFromRecord(layer, &r, &area, edited ? 0 : 1);
+    if (rebuild) MapLabelCreateFromRecord(m, layer, &r, &area, edited ? 0 : 1);
     LabelEditRelease(&r);
     if (edited) s->status = (s->status & ~kLabelStEditsSaved) | saved;
     Repaint(window, m, area);
@@ -137,12 +137,12 @@ Flag16 LabelApplyEdit(PwlWindow* window, MapLabelState* m, const LayerTableRef* 
     return ok;
 }
 
-Flag16 MapLabelRowsChanged(PwlWindow* window, MapWinRec* map, TableRec* table, std::int32_t row,
-                           const MemHandle* rowSet) {
+Flag16 MapLabelRowsChanged(MapWinRec* map, TableRec* table, std::int32_t row, const MemHandle* rowSet) {
+    PwlWindow* window = map ? map->window : nullptr;
     auto* m = map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
     if (!m || !table) return 0;
     const bool whole = row <= 0 && !(rowSet && *rowSet);
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         LabelState* s = l->labelState;
         if (!s || !LayerMatchesTable(map, l, table, 0)) continue;
         if (!LayerLabelGetAuto(l) && !LayerHasEditedLabels(l)) continue;
@@ -164,7 +164,7 @@ Flag16 MapLabelRowsChanged(PwlWindow* window, MapWinRec* map, TableRec* table, s
             for (MapLabelEntry* e = list->first; e; e = e->next)
                 if (e->state == s && Edited(e)) rows.push_back(MapLabelEntryRow(e));
         for (std::int32_t id : rows) RebuildRow(nullptr, m, l, id);
-        MapLabelReapplyState(s, nullptr);
+        MapLabelReapplyState(m, s, nullptr);
         if (window) {
             IntRect c{};
             MapWinClientRect(window, &c);

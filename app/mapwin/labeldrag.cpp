@@ -155,7 +155,8 @@ Flag16 MapLabelPickAt(MapWinRec* map, int h, int v, MapObject* copy, LayerTableR
     return 1;
 }
 
-Flag16 MapLabelMouseEvent(PwlWindow* w, MapWinRec* map, int kind, int h, int v, int shift) {
+Flag16 MapLabelMouseEvent(MapWinRec* map, int kind, int h, int v, int shift) {
+    PwlWindow* w = map ? map->window : nullptr;
     if (!w || !map) return 0;
     if (kind == kPress) return Press(w, map, h, v, shift);
     if (gDrag.window != w) return 0;
@@ -172,8 +173,9 @@ Flag16 MapLabelMouseEvent(PwlWindow* w, MapWinRec* map, int kind, int h, int v, 
     if (kind != kRelease) return 0;
     HideMovedBox();
     // The layer may have gone while the button was down.
-    bool layerThere = gDrag.layer == map->cosmeticLayer;
-    for (LayerRec* l = map->layers.first; l && !layerThere; l = l->next) layerThere = l == gDrag.layer;
+    bool layerThere = gDrag.layer == map->content->cosmeticLayer;
+    for (LayerRec* l = map->content->layers.first; l && !layerThere; l = l->next)
+        layerThere = l == gDrag.layer;
     if (!layerThere) {
         EndDrag();
         return 1;
@@ -185,7 +187,7 @@ Flag16 MapLabelMouseEvent(PwlWindow* w, MapWinRec* map, int kind, int h, int v, 
         GetObjectAttribute(&gDrag.label, kAttrTextAnchor, &anchor);
         XformDataToViewPoints(&gDrag.layer->mapTransform, &anchor, &view, 1);
         IntPoint drop{view.x + dx, view.y + dy};
-        LabelDragEnd(w, map, gDrag.layer, gDrag.table, &gDrag.label, &drop);
+        LabelDragEnd(map, gDrag.layer, gDrag.table, &gDrag.label, &drop);
     }
     EndDrag();
     return 1;

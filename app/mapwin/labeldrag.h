@@ -24,7 +24,7 @@ Flag16 LabelClickSelect(const LayerTableRef* ref, std::int32_t row, PwlWindow* w
 // One mouse event of a map window (kind 6 press, 7 release, 8 move; h, v in
 // window pixels; shift: a press adds to or takes from the selected labels);
 // 1 when the label drag took it.
-Flag16 MapLabelMouseEvent(PwlWindow* window, MapWinRec* map, int kind, int h, int v, int shift = 0);
+Flag16 MapLabelMouseEvent(MapWinRec* map, int kind, int h, int v, int shift = 0);
 // Whether a label drag is under way in the window.
 Flag16 MapLabelDragActive(const PwlWindow* window);
 // Ends a drag without moving the label (the window lost the mouse or closes).

@@ -228,7 +228,7 @@ Flag16 LabelObjectPlacement(MapLabelState* m, MapObject* labelObject, MapLabelEn
     return 1;
 }
 
-Flag16 MapLabelCreateFromRecord(LayerRec* layer, LabelEditRec* r, IntRect* rect, int test) {
+Flag16 MapLabelCreateFromRecord(MapLabelState* m, LayerRec* layer, LabelEditRec* r, IntRect* rect, int test) {
     if (!layer || !layer->labelState || !r) return 0;
     TableRec* table = r->table ? r->table : LayerGetSourceTable(layer);
     if (!table || !AcquireTable(table)) return 0;
@@ -239,10 +239,9 @@ Flag16 MapLabelCreateFromRecord(LayerRec* layer, LabelEditRec* r, IntRect* rect,
         InitMapObject(&o, kObjRegion);
         if (SearchCursorFetch(&cursor, r->row, 1, &o, nullptr)) {
             o.rowId = r->row;
-            MapLabelState* m = LayerMapLabelState(layer);
             const CoordTransform* saved = m ? m->transform : nullptr;
             if (m) m->transform = &layer->mapTransform;
-            MapObject* label = LabelCreateForRow(layer->labelState, &o, table, &layer->mapTransform, test);
+            MapObject* label = LabelCreateForRow(m, layer->labelState, &o, table, &layer->mapTransform, test);
             if (label && m) {
                 MapLabelList* list = MapLabelCurrentList(m);
                 ok = LabelObjectPlacement(m, label, list->last, r, rect);
@@ -262,7 +261,8 @@ Flag16 MapLabelCreateFromRecord(LayerRec* layer, LabelEditRec* r, IntRect* rect,
     return ok;
 }
 
-Flag16 LabelApplyStatement(LayerRec* layer, LabelEditRec* r, IntRect* rect, std::int16_t* created) {
+Flag16 LabelApplyStatement(MapLabelState* m, LayerRec* layer, LabelEditRec* r, IntRect* rect,
+                           std::int16_t* created) {
     if (created) *created = 0;
     if (!r || !r->valid || !layer) {
         if (r) ReleaseRecord(r);
@@ -270,7 +270,6 @@ Flag16 LabelApplyStatement(LayerRec* layer, LabelEditRec* r, IntRect* rect, std:
     }
     LabelState* s = layer->labelState;
     if (r->row != 0) {
-        MapLabelState* m = LayerMapLabelState(layer);
         if (!m || !s) {
             ReleaseRecord(r);
             return 0;
@@ -288,7 +287,7 @@ Flag16 LabelApplyStatement(LayerRec* layer, LabelEditRec* r, IntRect* rect, std:
             ok = LabelObjectPlacement(m, nullptr, e, r, rect);
         } else {
             if (rect) *rect = IntRect{0, 0, 0, 0};
-            ok = MapLabelCreateFromRecord(layer, r, rect, 0);
+            ok = MapLabelCreateFromRecord(m, layer, r, rect, 0);
             if (created) *created = ok ? 1 : 0;
         }
         ReleaseRecord(r);
@@ -317,14 +316,13 @@ Flag16 LabelApplyStatement(LayerRec* layer, LabelEditRec* r, IntRect* rect, std:
     }
     if (ok && (p & kLabelEdPartial)) ok = LayerLabelSetPartialSegments(layer, r->partialSegments);
     if (ok && (p & kLabelEdZoom)) ok = LayerLabelSetZoomRange(layer, r->zoomMin, r->zoomMax);
-    if (ok) MapLabelReapplyState(s, r);
+    if (ok) MapLabelReapplyState(m, s, r);
     ReleaseRecord(r);
     return ok;
 }
 
-void MapLabelReapplyState(LabelState* s, LabelEditRec* r) {
-    MapLabelState* m = s ? LayerMapLabelState(s->owner) : nullptr;
-    if (!m) return;
+void MapLabelReapplyState(MapLabelState* m, LabelState* s, LabelEditRec* r) {
+    if (!m || !s) return;
     // The current labels are placed again; edited ones are kept aside.
     MapLabelList edited{};
     for (MapLabelEntry* e = m->screen.first; e;) {
@@ -408,7 +406,8 @@ Flag16 MapLabelHasEdits(const MapLabelState* m) {
     return 0;
 }
 
-Flag16 MapLabelDiscardAllEdits(PwlWindow* window, MapWinRec* map) {
+Flag16 MapLabelDiscardAllEdits(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     auto* m = map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
     if (!m) return 0;
     // MB_OKCANCEL; OK (also the answer while alerts are suppressed) discards.
@@ -440,7 +439,7 @@ Flag16 LabelEditObject(PwlWindow* window, LayerRec* layer, LabelEditRec* r, MapL
     IntRect area{};
     std::int16_t created = 0;
     const std::int32_t row = r->row;
-    Flag16 ok = LabelApplyStatement(layer, r, &area, &created);
+    Flag16 ok = LabelApplyStatement(m, layer, r, &area, &created);
     if (!ok || !window || !m) return ok;
     // The label where it is now, as well as where it was.
     MapLabelEntry* e = nullptr;
@@ -473,8 +472,9 @@ double NearestOnSegment(const IntPoint* a, const IntPoint* b, const IntPoint* p,
     return (x - p->x) * (x - p->x) + (y - p->y) * (y - p->y);
 }
 
-Flag16 LabelDragEnd(PwlWindow* window, MapWinRec* map, LayerRec* layer, TableRec* table,
-                    const MapObject* picked, const IntPoint* drop) {
+Flag16 LabelDragEnd(MapWinRec* map, LayerRec* layer, TableRec* table, const MapObject* picked,
+                    const IntPoint* drop) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map || !layer || !layer->labelState || !picked || !drop) return 0;
     // The layer's labels shown in this pass: also a layer without automatic
     // labels, whose labels are the ones placed one at a time.
@@ -663,23 +663,20 @@ bool SetCursor(LabelState* s, MapLabelState* m, MapLabelEntry* from, int mode) {
 
 }  // namespace
 
-Flag16 LayerLabelFindFirst(LayerRec* layer, int screen) {
+Flag16 LayerLabelFindFirst(MapLabelState* m, LayerRec* layer, int screen) {
     LabelState* s = layer ? layer->labelState : nullptr;
-    MapLabelState* m = LayerMapLabelState(layer);
     if (!s || !m) return 0;
     return SetCursor(s, m, screen ? m->screen.first : m->frame.first, screen ? 2 : 4) ? 1 : 0;
 }
 
-Flag16 LayerLabelFindNext(LayerRec* layer) {
+Flag16 LayerLabelFindNext(MapLabelState* m, LayerRec* layer) {
     LabelState* s = layer ? layer->labelState : nullptr;
-    MapLabelState* m = LayerMapLabelState(layer);
     if (!s || !m || !s->findEntry || !s->findMode) return 0;
     return SetCursor(s, m, s->findEntry->next, s->findMode) ? 1 : 0;
 }
 
-Flag16 LayerLabelFindByID(LayerRec* layer, TableRec*, std::int32_t row, int screen) {
+Flag16 LayerLabelFindByID(MapLabelState* m, LayerRec* layer, TableRec*, std::int32_t row, int screen) {
     LabelState* s = layer ? layer->labelState : nullptr;
-    MapLabelState* m = LayerMapLabelState(layer);
     if (!s || !m) return 0;
     MapLabelEntry* e = nullptr;
     int mode = screen ? 2 : 4;
@@ -746,9 +743,9 @@ Flag16 LayerLabelInfo(LayerRec* layer, int wantObject, MemHandle* object, std::u
     return 1;
 }
 
-Flag16 LabelFontForRow(LayerRec* layer, TableRec*, std::int32_t row, int screen, FontStyle* font) {
+Flag16 LabelFontForRow(MapLabelState* m, LayerRec* layer, TableRec*, std::int32_t row, int screen,
+                       FontStyle* font) {
     LabelState* s = layer ? layer->labelState : nullptr;
-    MapLabelState* m = LayerMapLabelState(layer);
     MapLabelEntry* e = nullptr;
     if (!s || !m || !MapLabelFindRow(m, row, s, screen ? kLabelListScreen : kLabelListFrame, &e)) return 0;
     if (font) GetObjectAttribute(MapLabelEntryObject(e), kAttrTextFont, font);
@@ -785,10 +782,9 @@ void LineProjectAxis(const IntPoint* a, const IntPoint* b, const IntPoint* p, In
 
 // ---- edited labels in a pass -----------------------------------------------------------------
 
-Flag16 LayerEditedLabelPass(const MapContent* map, LayerRec* layer) {
-    MapLabelState* m = MapContentLabelState(map);
+Flag16 LayerEditedLabelPass(MapLabelState* m, const MapContent* map, LayerRec* layer) {
     LabelState* s = layer ? layer->labelState : nullptr;
-    if (!m || !s || !LayerHasEditedLabels(layer)) return 1;
+    if (!m || !map || !s || !LayerHasEditedLabels(layer)) return 1;
     const CoordTransform* t = &layer->mapTransform;
     m->transform = t;
     bool recompute = (m->flags & kMapLabelPassOn) && (m->flags & kMapLabelRecompute);

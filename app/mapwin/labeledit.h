@@ -76,14 +76,17 @@ void ObjHeaderClear(LabelEditRec* record, std::int32_t row);
 Flag16 LabelEditSetText(LabelEditRec* record, const char* text);
 void LabelEditRelease(LabelEditRec* record);
 
-// Applies a layer record (row 0) or a label record; rect gets the area to redraw.
-Flag16 LabelApplyStatement(LayerRec* layer, LabelEditRec* record, IntRect* rect, std::int16_t* created);
+// Applies a layer record (row 0) or a label record to the labels m (a map
+// window's); rect gets the area to redraw.
+Flag16 LabelApplyStatement(MapLabelState* m, LayerRec* layer, LabelEditRec* record, IntRect* rect,
+                           std::int16_t* created);
 Flag16 LabelObjectPlacement(MapLabelState* m, MapObject* labelObject, MapLabelEntry* entry,
                             LabelEditRec* record, IntRect* rect);
-Flag16 MapLabelCreateFromRecord(LayerRec* layer, LabelEditRec* record, IntRect* rect, int test);
-void MapLabelReapplyState(LabelState* state, LabelEditRec* record);
+Flag16 MapLabelCreateFromRecord(MapLabelState* m, LayerRec* layer, LabelEditRec* record, IntRect* rect,
+                                int test);
+void MapLabelReapplyState(MapLabelState* m, LabelState* state, LabelEditRec* record);
 void MapLabelHideSelected(MapLabelState* m, PwlWindow* window);
-Flag16 MapLabelDiscardAllEdits(PwlWindow* window, MapWinRec* map);
+Flag16 MapLabelDiscardAllEdits(MapWinRec* map);
 Flag16 MapLabelHasEdits(const MapLabelState* m);
 
 // One label's record applied (LabelApplyStatement) with the label's area
@@ -95,8 +98,8 @@ Flag16 LabelEditObject(PwlWindow* window, LayerRec* layer, LabelEditRec* record,
 // drop point (window pixels): on the nearest segment of a polyline (its
 // angle following it with Parallel on), on a line, on a point object's
 // position, or the drop point itself.
-Flag16 LabelDragEnd(PwlWindow* window, MapWinRec* map, LayerRec* layer, TableRec* table,
-                    const MapObject* picked, const IntPoint* dropPoint);
+Flag16 LabelDragEnd(MapWinRec* map, LayerRec* layer, TableRec* table, const MapObject* picked,
+                    const IntPoint* dropPoint);
 // The nearest point of the segment a-b to p; its squared distance.
 double NearestOnSegment(const IntPoint* a, const IntPoint* b, const IntPoint* p, IntPoint* out);
 
@@ -114,8 +117,7 @@ Flag16 LabelApplyEdit(PwlWindow* window, MapLabelState* m, const LayerTableRef* 
                       LabelEditRec* record, std::uint32_t styleFlags);
 // The labels of changed rows built again (row, or each row of rowSet; row -1
 // and no set: every row of the table), their edits kept, their areas repainted.
-Flag16 MapLabelRowsChanged(PwlWindow* window, MapWinRec* map, TableRec* table, std::int32_t row,
-                           const MemHandle* rowSet);
+Flag16 MapLabelRowsChanged(MapWinRec* map, TableRec* table, std::int32_t row, const MemHandle* rowSet);
 
 // Workspace support.
 Flag16 LayerHasEditedLabels(const LayerRec* layer);
@@ -124,19 +126,20 @@ void LayerMarkLabelEditsSaved(LayerRec* layer);
 // The next edited label of the layer as a record (cursor null starts); 0 at the end.
 Flag16 LayerEditedLabelText(MapWinRec* map, LayerRec* layer, LabelEditRec* record, MapLabelEntry** cursor);
 
-// Queries.
-Flag16 LayerLabelFindFirst(LayerRec* layer, int screen);
-Flag16 LayerLabelFindNext(LayerRec* layer);
-Flag16 LayerLabelFindByID(LayerRec* layer, TableRec* table, std::int32_t row, int screen);
+// Queries of the labels m (a map window's) of a layer.
+Flag16 LayerLabelFindFirst(MapLabelState* m, LayerRec* layer, int screen);
+Flag16 LayerLabelFindNext(MapLabelState* m, LayerRec* layer);
+Flag16 LayerLabelFindByID(MapLabelState* m, LayerRec* layer, TableRec* table, std::int32_t row, int screen);
 // object: with wantObject a copy the caller frees (FreeMapObject), else the entry's own.
 Flag16 LayerLabelInfo(LayerRec* layer, int wantObject, MemHandle* object, std::uint32_t* editFlags,
                       std::int16_t* edited, TableRec** table, std::int16_t* shown);
-Flag16 LabelFontForRow(LayerRec* layer, TableRec* table, std::int32_t row, int screen, FontStyle* font);
+Flag16 LabelFontForRow(MapLabelState* m, LayerRec* layer, TableRec* table, std::int32_t row, int screen,
+                       FontStyle* font);
 
 // Line helpers for callout points.
 std::int32_t LineYAtX(const IntPoint* a, const IntPoint* b, std::int32_t x);
 std::int32_t LineXAtY(const IntPoint* a, const IntPoint* b, std::int32_t y);
 void LineProjectAxis(const IntPoint* a, const IntPoint* b, const IntPoint* p, IntPoint* out);
 
-// The edited labels of a layer drawn in a pass (before its automatic labels).
-Flag16 LayerEditedLabelPass(const MapContent* map, LayerRec* layer);
+// The edited labels of a layer drawn in a pass into m (before its automatic labels).
+Flag16 LayerEditedLabelPass(MapLabelState* m, const MapContent* map, LayerRec* layer);

@@ -2,6 +2,7 @@
 // rules, lookup and the process-wide label selection.
 #include "mapwin/labellists.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -72,6 +73,13 @@ void IndexRemove(MapLabelList* list, MapLabelEntry* e) {
 // The map label state that holds selected labels (one map at a time).
 MapLabelState* gSelectionHolder = nullptr;
 
+// Every label state made and not yet freed (a map window's, a drawing's own):
+// a layer whose label settings go takes its labels out of each.
+std::vector<MapLabelState*>& LiveLabelStates() {
+    static std::vector<MapLabelState*> live;
+    return live;
+}
+
 MapLabelList* ListsOf(MapLabelState* m, int i) {
     MapLabelList* lists[4] = {&m->screen, &m->kept, &m->output, &m->frame};
     return lists[i];
@@ -140,6 +148,13 @@ Flag16 MapLabelStateCreate(MapLabelState** state, const MapContent* map, PwlWind
     *state = new (std::nothrow) MapLabelState{};
     if (!*state) return 0;
     MapLabelState* m = *state;
+    try {
+        LiveLabelStates().push_back(m);
+    } catch (const std::bad_alloc&) {
+        delete m;
+        *state = nullptr;
+        return 0;
+    }
     m->drawWindow = m->ownWindow = window;
     m->map = map;
     m->units = units;
@@ -154,22 +169,14 @@ void MapLabelStateFree(MapLabelState** state) {
     for (int i = 0; i < 4; ++i) FreeList(m, ListsOf(m, i));
     FreeMapObject(&m->viewRegion);
     if (gSelectionHolder == m) gSelectionHolder = nullptr;
+    auto& live = LiveLabelStates();
+    live.erase(std::remove(live.begin(), live.end(), m), live.end());
     delete m;
     *state = nullptr;
 }
 
 void MapLabelSetUnits(MapLabelState* m, int units) {
     if (m) m->units = units;
-}
-
-MapLabelState* MapContentLabelState(const MapContent* map) {
-    if (!map) return nullptr;
-    if (MapLabelState* own = MapRenderLabelState(map)) return own;
-    return map->owner ? static_cast<MapLabelState*>(map->owner->labelState) : nullptr;
-}
-
-MapLabelState* LayerMapLabelState(const LayerRec* layer) {
-    return layer ? MapContentLabelState(layer->map) : nullptr;
 }
 
 int MapLabelMode(const MapLabelState* m) {
@@ -265,9 +272,9 @@ Flag16 MapLabelEntryListed(MapLabelState* m, const MapLabelEntry* e) {
     return 0;
 }
 
-std::int32_t LabelStateAddPlaced(LabelState* state, MemHandle labelObject, TableRec* table) {
-    MapLabelState* m = state ? LayerMapLabelState(state->owner) : nullptr;
-    if (!m || !labelObject) return 0;
+std::int32_t LabelStateAddPlaced(MapLabelState* m, LabelState* state, MemHandle labelObject,
+                                 TableRec* table) {
+    if (!m || !state || !labelObject) return 0;
     auto* e = new (std::nothrow) MapLabelEntry{};
     if (!e) return 0;
     e->table = table;
@@ -278,9 +285,8 @@ std::int32_t LabelStateAddPlaced(LabelState* state, MemHandle labelObject, Table
     return list->count;
 }
 
-Flag16 LabelStateFitsAmongPlaced(LabelState* state, const MapObject* label) {
-    MapLabelState* m = state ? LayerMapLabelState(state->owner) : nullptr;
-    if (!m) return 1;
+Flag16 LabelStateFitsAmongPlaced(MapLabelState* m, LabelState* state, const MapObject* label) {
+    if (!m || !state) return 1;
     return MapLabelFitsAmongPlaced(m, state, label, nullptr);
 }
 
@@ -465,9 +471,9 @@ Flag16 MapWinHasPlacedLabels(const MapWinRec* map, int screen) {
     return map ? MapLabelAnyPlaced(static_cast<const MapLabelState*>(map->labelState), screen) : 0;
 }
 
-void MapLabelForgetState(LabelState* state) {
-    MapLabelState* m = state ? LayerMapLabelState(state->owner) : nullptr;
-    if (!m) return;
+namespace {
+
+void ForgetStateIn(MapLabelState* m, LabelState* state) {
     for (int i = 0; i < 4; ++i) {
         MapLabelList* list = ListsOf(m, i);
         MapLabelEntry* e = list->first;
@@ -485,6 +491,13 @@ void MapLabelForgetState(LabelState* state) {
         m->selected = 0;
         if (gSelectionHolder == m) gSelectionHolder = nullptr;
     }
+}
+
+}  // namespace
+
+void MapLabelForgetState(LabelState* state) {
+    if (!state) return;
+    for (MapLabelState* m : LiveLabelStates()) ForgetStateIn(m, state);
 }
 
 void MapLabelEntryExtent(MapLabelState* m, const MapObject* label, IntRect* out, int includeCallout) {
@@ -506,14 +519,15 @@ void MapLabelClearHolder(MapLabelState* m) {
 
 namespace {
 
-const CoordTransform* EntryTransform(const MapLabelEntry* e) {
-    return e && e->state && e->state->owner ? MapLayerXform(e->state->owner) : nullptr;
+const CoordTransform* EntryTransform(const MapLabelState* m, const MapLabelEntry* e) {
+    return e && e->state && e->state->owner ? MapLayerXform(m ? m->render : nullptr, e->state->owner)
+                                            : nullptr;
 }
 
 void EntryExtent(MapLabelState* m, const MapLabelEntry* e, IntRect* out, int includeCallout) {
     // The callout point goes through the label's own layer.
     const CoordTransform* saved = m->transform;
-    m->transform = EntryTransform(e);
+    m->transform = EntryTransform(m, e);
     MapLabelEntryExtent(m, MapLabelEntryObject(e), out, includeCallout);
     m->transform = saved;
 }
@@ -565,7 +579,7 @@ Flag16 MapLabelNextSelected(MapLabelState* m, int deselect, int screenOnly, MapO
             e = e->next;
             continue;
         }
-        if (kept) LabelObjRelayout(e->state, MapLabelEntryObject(e), m, EntryTransform(e));
+        if (kept) LabelObjRelayout(e->state, MapLabelEntryObject(e), m, EntryTransform(m, e));
         if (deselect) Deselect(m, e);
         *cursor = e;
         if (label) *label = MapLabelEntryObject(e);

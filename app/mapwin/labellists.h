@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 
@@ -13,6 +14,7 @@ struct LabelState;
 struct LayerRec;
 struct MapWinRec;
 struct MapContent;
+struct MapRenderCtx;
 struct PwlWindow;
 struct TableRec;
 struct CoordTransform;
@@ -89,7 +91,7 @@ struct MapLabelState {
     std::int32_t selected;
     std::int32_t selectList;
     std::int16_t includeCallout;
-    PwlWindow* drawWindow;
+    DrawSurface* drawWindow;
     IntRect viewRect;
     IntRect clientRect;
     double zoom, outputScale;
@@ -104,16 +106,14 @@ struct MapLabelState {
     std::int32_t units;
     // The transform of the pass (data of the layer being labelled to view).
     const CoordTransform* transform;
+    // The render whose labels these are while its label pass runs, else null.
+    const MapRenderCtx* render;
 };
 
 // Lifetime.
 Flag16 MapLabelStateCreate(MapLabelState** state, const MapContent* map, PwlWindow* window, int units);
 void MapLabelStateFree(MapLabelState** state);
 void MapLabelSetUnits(MapLabelState* state, int units);
-// The labels a content's drawing places: during a render of a content of its
-// own, the render's; else those of the window record that owns it (or null).
-MapLabelState* MapContentLabelState(const MapContent* map);
-MapLabelState* LayerMapLabelState(const LayerRec* layer);
 
 int MapLabelMode(const MapLabelState* m);
 void MapLabelSetMode(MapLabelState* m, int mode);
@@ -124,14 +124,14 @@ std::int32_t MapLabelEntryRow(const MapLabelEntry* e);
 void MapLabelEntryFree(MapLabelEntry* e);
 
 // Placement support.
-std::int32_t LabelStateAddPlaced(LabelState* state, MemHandle labelObject, TableRec* table);
+std::int32_t LabelStateAddPlaced(MapLabelState* m, LabelState* state, MemHandle labelObject, TableRec* table);
 Flag16 MapLabelListAppend(MapLabelList* list, MapLabelEntry* e);
 Flag16 MapLabelListUnlink(MapLabelList* list, MapLabelEntry* e);
 // Forgets the entries (already moved or freed) and frees the row index.
 void MapLabelListReset(MapLabelList* list);
 // Moves every entry of `from` to the empty list `to`; `from` is left empty.
 void MapLabelListMove(MapLabelList* to, MapLabelList* from);
-Flag16 LabelStateFitsAmongPlaced(LabelState* state, const MapObject* label);
+Flag16 LabelStateFitsAmongPlaced(MapLabelState* m, LabelState* state, const MapObject* label);
 Flag16 MapLabelFitsAmongPlaced(MapLabelState* m, LabelState* state, const MapObject* label,
                                const MapLabelEntry* except);
 void MapLabelCarryOver(MapLabelState* m);
@@ -149,6 +149,7 @@ int MapLabelSelectionSize(const MapLabelState* m);
 Flag16 MapLabelSelectionOwner(MapLabelState** m, PwlWindow** window);
 Flag16 MapLabelAnyPlaced(const MapLabelState* m, int screen);
 Flag16 MapWinHasPlacedLabels(const MapWinRec* map, int screen);
+// A layer's label settings go: every label state alive forgets their labels.
 void MapLabelForgetState(LabelState* state);
 // Clears the process-wide selection holder when it names this state.
 void MapLabelClearHolder(MapLabelState* m);

@@ -12,7 +12,7 @@
 #include "core/memory.h"
 #include "draw/draw.h"
 #include "draw/drawbusy.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/offscreen.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
@@ -74,14 +74,14 @@ PwlPoint ToPwl(double x, double y) {
 }
 
 // The automatic-label pass of one layer.
-Flag16 LayerLabelPass(const MapContent* map, LayerRec* layer) {
+Flag16 LayerLabelPass(const MapRenderCtx* rc, LayerRec* layer) {
     LabelState* s = layer->labelState;
-    MapLabelState* m = MapContentLabelState(map);
-    if (!s || !m || !LabelStateVisible(s, 1)) return 1;
+    MapLabelState* m = rc ? rc->labels : nullptr;
+    if (!s || !m || !LabelStateVisible(s, 1, m)) return 1;
     TableRec* table = layer->table;
     if (!table || !LayerTableStillOpen(layer)) return 1;
     if (!AcquireTable(table)) return 0;
-    const CoordTransform* t = MapLayerXform(layer);
+    const CoordTransform* t = MapLayerXform(rc, layer);
     m->transform = t;
     PwlWindow* w = m->drawWindow;
     bool drawAsPlaced = !(MapLabelMode(m) == kLabelModeScreen && (m->flags & kMapLabelReuse));
@@ -93,12 +93,12 @@ Flag16 LayerLabelPass(const MapContent* map, LayerRec* layer) {
         std::int32_t row = 0;
         MapObject* label = nullptr;
         int withNodes = 0;
-        while (!UserBreakPending(0) && LabelStateNextRowToLabel(s, table, &row, &label, &withNodes, t)) {
+        while (!UserBreakPending(0) && LabelStateNextRowToLabel(m, s, table, &row, &label, &withNodes, t)) {
             if (!label) {
                 if (!FetchRowByBaseRow(table, row)) continue;
                 if (!SearchCursorFetch(&cursor, row, withNodes ? 1 : 1, &o, nullptr)) continue;
                 o.rowId = row;
-                label = LabelCreateForRow(s, &o, table, t, 1);
+                label = LabelCreateForRow(m, s, &o, table, t, 1);
             }
             if (label && drawAsPlaced) {
                 MapLabelDrawObject(w, label, layer, t);
@@ -134,64 +134,69 @@ Flag16 LayerLabelPass(const MapContent* map, LayerRec* layer) {
 
 // ---- pipeline hooks -------------------------------------------------------------
 
-void MapLabelBeginRedraw(const MapContent* map, PwlWindow* window, const std::int16_t* updateRect,
-                         int fullRedraw) {
-    MapLabelState* m = MapContentLabelState(map);
-    if (!m) return;
+void MapLabelBeginRedraw(const MapRenderCtx* rc, const std::int16_t* updateRect, int fullRedraw) {
+    MapLabelState* m = rc ? rc->labels : nullptr;
+    if (!m || !rc->content) return;
+    const MapContent* map = rc->content;
+    PwlWindow* window = rc->draw;
     IntRect client{};
-    MapRenderDeviceRect(map, window, &client);
+    MapRenderDeviceRect(rc, window, &client);
     IntRect update = client;
     if (updateRect) update = IntRect{updateRect[1], updateRect[0], updateRect[3], updateRect[2]};
     // Only the map's own screen drawing keeps its labels between drawings.
-    const bool screen = map->owner && MapRenderIsOwnScreen(map) && MapWinWindowOf(map->owner) == window;
+    const bool screen = rc->ownScreen && m->ownWindow == window;
+    m->render = rc;
     MapLabelBeginDraw(m, &client, &update, window, map->zoom, &map->view, ObjStyleScale(window),
                       screen ? 1 : 0, fullRedraw);
 }
 
-Flag16 LayerLabelBeginPass(LayerRec* layer) {
+Flag16 LayerLabelBeginPass(const MapRenderCtx* rc, LayerRec* layer) {
     if (!layer || !layer->labelState) return 0;
-    MapLabelState* m = LayerMapLabelState(layer);
+    MapLabelState* m = rc ? rc->labels : nullptr;
     if (!m || !(m->flags & kMapLabelPassOn)) return 0;
-    m->transform = MapLayerXform(layer);
-    return LabelStateBeginPass(layer->labelState);
+    m->transform = MapLayerXform(rc, layer);
+    return LabelStateBeginPass(m, layer->labelState);
 }
 
 void LayerLabelSkipPass(LayerRec* layer) {
     if (layer && layer->labelState) LabelStateSkipPass(layer->labelState);
 }
 
-void LayerLabelCollect(LayerRec* layer, const MapObject* object) {
+void LayerLabelCollect(const MapRenderCtx* rc, LayerRec* layer, const MapObject* object) {
     if (layer && layer->labelState)
-        LabelStateCollectObject(layer->labelState, object, LayerGetSourceTable(layer), MapLayerXform(layer));
+        LabelStateCollectObject(rc ? rc->labels : nullptr, layer->labelState, object,
+                                LayerGetSourceTable(layer), MapLayerXform(rc, layer));
 }
 
-Flag16 MapWinDrawLabels(const MapContent* map, MapDrawCtx* ctx, int fromIndex, int toIndex, int endPass) {
-    MapLabelState* m = MapContentLabelState(map);
+Flag16 MapWinDrawLabels(MapDrawCtx* ctx, int fromIndex, int toIndex, int endPass) {
+    const MapRenderCtx* rc = ctx ? ctx->render : nullptr;
+    const MapContent* map = rc ? rc->content : nullptr;
+    MapLabelState* m = rc ? rc->labels : nullptr;
     if (!map || !m) return 1;
-    int savedIndex = ctx ? ctx->layerIndex : 0;
+    int savedIndex = ctx->layerIndex;
     Flag16 result = 1;
     if (m->flags & kMapLabelPassOn) {
         // Edited labels first, then the automatic ones.
         for (int i = fromIndex; i >= toIndex && result; --i) {
             LayerRec* layer = LayerListNth(&map->layers, i);
             if (!layer || (layer->flags & kLayerNotDrawn) || layer->displayMode == kLayerDisplayOff) continue;
-            result = LayerEditedLabelPass(map, layer);
+            result = LayerEditedLabelPass(m, map, layer);
         }
         for (int i = fromIndex; i >= toIndex && result; --i) {
             LayerRec* layer = LayerListNth(&map->layers, i);
             if (!layer || (layer->flags & kLayerNotDrawn) || layer->displayMode == kLayerDisplayOff) continue;
-            if (ctx) ctx->layerIndex = i;
-            result = LayerLabelPass(map, layer);
+            ctx->layerIndex = i;
+            result = LayerLabelPass(rc, layer);
         }
     }
     if (endPass) {
         for (int i = map->layerCount - 1; i >= 0; --i) {
             LayerRec* layer = LayerListNth(&map->layers, i);
-            if (layer && layer->labelState) LabelStateEndPass(layer->labelState);
+            if (layer && layer->labelState) LabelStateEndPass(m, layer->labelState);
         }
         MapLabelEndPass(m, UserBreakPending(0));
     }
-    if (ctx) ctx->layerIndex = savedIndex;
+    ctx->layerIndex = savedIndex;
     return result;
 }
 
@@ -263,6 +268,7 @@ void MapLabelEndPass(MapLabelState* m, int userBreak) {
     MapLabelSetMode(m, kLabelModeScreen);
     m->drawWindow = m->ownWindow;
     m->transform = nullptr;
+    m->render = nullptr;
 }
 
 int MapLabelAcceptCandidate(MapLabelState* m, LabelState* s, std::int32_t row, TableRec*,
@@ -353,8 +359,7 @@ Flag16 MapLabelNextCached(MapLabelState* m, LabelState* s, MapObject** labelObje
     return 0;
 }
 
-Flag16 MapLabelScroll(MapWinRec* map, int dx, int dy) {
-    MapLabelState* m = MapContentLabelState(map);
+Flag16 MapLabelScroll(MapLabelState* m, int dx, int dy) {
     if (!m) return 0;
     for (MapLabelEntry* e = m->screen.first; e; e = e->next)
         if (e->state && (e->state->flags & kLabelPartialSegments)) return 1;

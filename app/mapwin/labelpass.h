@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 
 struct MapWinRec;
 struct MapContent;
 struct MapDrawCtx;
+struct MapRenderCtx;
 struct LayerRec;
 struct LabelState;
 struct MapLabelState;
@@ -20,19 +22,19 @@ struct PwlWindow;
 struct TableRec;
 struct CoordTransform;
 
-// Pipeline hooks. rect {top, left, bottom, right} or null (the client area).
-void MapLabelBeginRedraw(const MapContent* map, PwlWindow* window, const std::int16_t* updateRect,
-                         int fullRedraw);
-Flag16 LayerLabelBeginPass(LayerRec* layer);
+// Pipeline hooks, into the labels of the render's context (rc->labels).
+// rect {top, left, bottom, right} or null (the rectangle drawn).
+void MapLabelBeginRedraw(const MapRenderCtx* rc, const std::int16_t* updateRect, int fullRedraw);
+Flag16 LayerLabelBeginPass(const MapRenderCtx* rc, LayerRec* layer);
 void LayerLabelSkipPass(LayerRec* layer);
-void LayerLabelCollect(LayerRec* layer, const MapObject* object);
-Flag16 MapWinDrawLabels(const MapContent* map, MapDrawCtx* ctx, int fromIndex, int toIndex, int endPass);
+void LayerLabelCollect(const MapRenderCtx* rc, LayerRec* layer, const MapObject* object);
+Flag16 MapWinDrawLabels(MapDrawCtx* ctx, int fromIndex, int toIndex, int endPass);
 
 Flag16 MapWinAnyLayerLabels(const MapContent* map, int checkCandidates);
 
 // Pass context.
 void MapLabelBeginDraw(MapLabelState* m, const IntRect* clientRect, const IntRect* updateRect,
-                       PwlWindow* window, double zoom, const DRect* view, double outputScale, int screen,
+                       DrawSurface* window, double zoom, const DRect* view, double outputScale, int screen,
                        int fullRedraw);
 void MapLabelEndPass(MapLabelState* m, int userBreak);
 // 1 when a kept label of the row is shown in this pass (labelObject set),
@@ -43,7 +45,7 @@ int MapLabelAcceptCandidate(MapLabelState* m, LabelState* state, std::int32_t ro
 Flag16 MapLabelNextCached(MapLabelState* m, LabelState* state, MapObject** labelObject,
                           MapLabelEntry** cursor);
 // After the window scrolled by dx, dy pixels; 1 when the whole window must be drawn again.
-Flag16 MapLabelScroll(MapWinRec* map, int dx, int dy);
+Flag16 MapLabelScroll(MapLabelState* m, int dx, int dy);
 // The region (MapObject of kind 5) covering the current view rectangle in
 // the data coordinates of the transform; create rebuilds it.
 MemHandle MapLabelBuildViewRegion(MapLabelState* m, int create, const CoordTransform* t);
@@ -52,7 +54,7 @@ MemHandle LabelStateViewRegion(MapLabelState* m, const CoordTransform* t);
 Flag16 MapLabelEntryListed(MapLabelState* m, const MapLabelEntry* e);
 
 // Draws one label (its callout line, then its text) into the window.
-Flag16 MapLabelDrawObject(PwlWindow* window, const MapObject* label, const LayerRec* layer,
+Flag16 MapLabelDrawObject(DrawSurface* window, const MapObject* label, const LayerRec* layer,
                           const CoordTransform* t);
 
 // The selected labels of the current screen list drawn over the window, each

@@ -10,7 +10,7 @@
 #include "core/memory.h"
 #include "draw/draw.h"
 #include "draw/drawbusy.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "mapwin/labellists.h"
@@ -35,14 +35,16 @@ int PassKind(const MapLabelState* m) {
     }
 }
 
-double PassZoom(const MapLabelState* m) {
-    return m && m->map ? m->map->zoom : 0;
+// The zoom of the map the layer belongs to.
+double PassZoom(const LabelState* s) {
+    const MapContent* map = s && s->owner ? s->owner->map : nullptr;
+    return map ? map->zoom : 0;
 }
 
 // The zoom is in the map's distance units as they are now.
-int PassUnits(const MapLabelState* m) {
-    if (!m) return 0;
-    return m->map ? static_cast<int>(m->map->distanceUnits.unit) : m->units;
+int PassUnits(const LabelState* s) {
+    const MapContent* map = s && s->owner ? s->owner->map : nullptr;
+    return map ? static_cast<int>(map->distanceUnits.unit) : 0;
 }
 
 bool IsLinearOrCollection(const MapObject* o) {
@@ -73,13 +75,12 @@ double ClearanceOf(const MapObject* label) {
 
 }  // namespace
 
-Flag16 LabelStateBeginPass(LabelState* s) {
+Flag16 LabelStateBeginPass(MapLabelState* m, LabelState* s) {
     if (!s) return 0;
     if (s->status & kLabelStPassBegun) return 1;
     s->status |= kLabelStPassBegun | kLabelStPassCandidates;
     s->evalReported = 0;
-    MapLabelState* m = LayerMapLabelState(s->owner);
-    if (!m || !LabelStateZoomVisible(PassZoom(m), s, PassUnits(m))) {
+    if (!m || !LabelStateZoomVisible(PassZoom(s), s, PassUnits(s))) {
         s->status &= ~kLabelStCollecting;
         return 0;
     }
@@ -104,7 +105,7 @@ void LabelStateSkipPass(LabelState* s) {
     if (s) s->status &= ~(kLabelStPassBegun | kLabelStPassCandidates | kLabelStCollecting);
 }
 
-void LabelStateCollectObject(LabelState* s, const MapObject* o, const TableRec* table,
+void LabelStateCollectObject(const MapLabelState* m, LabelState* s, const MapObject* o, const TableRec* table,
                              const CoordTransform*) {
     if (!s || !o) return;
     if (!(s->status & kLabelStCollecting) || !(s->flags & kLabelAuto)) return;
@@ -115,15 +116,14 @@ void LabelStateCollectObject(LabelState* s, const MapObject* o, const TableRec* 
     if (!e) return;
     if (e->editedRows && IdSetContains(&e->editedRows, row)) return;
     std::int32_t tag = row | (IsLinearOrCollection(o) ? kLabelTagNodes : 0);
-    int kind = PassKind(LayerMapLabelState(s->owner));
+    int kind = PassKind(m);
     if (!e->candidates[kind]) IdSetCreate(&e->candidates[kind]);
     IdSetAdd(&e->candidates[kind], tag);
 }
 
-Flag16 LabelStateVisible(LabelState* s, int checkCandidates) {
+Flag16 LabelStateVisible(LabelState* s, int checkCandidates, const MapLabelState* m) {
     if (!s) return 0;
-    MapLabelState* m = LayerMapLabelState(s->owner);
-    if (s->status & kLabelStShallow) return LabelStateZoomVisible(PassZoom(m), s, PassUnits(m));
+    if (s->status & kLabelStShallow) return LabelStateZoomVisible(PassZoom(s), s, PassUnits(s));
     if (!(s->status & kLabelStCollecting)) return 0;
     if (!checkCandidates) return 1;
     if (!(s->flags & kLabelAuto)) return 0;
@@ -137,11 +137,11 @@ Flag16 LabelStateVisible(LabelState* s, int checkCandidates) {
     return s->placedCurrent && *s->placedCurrent > 0 ? 1 : 0;
 }
 
-std::int32_t LabelStateNextCandidate(LabelState* s, const TableRec* table, const CoordTransform* t) {
+std::int32_t LabelStateNextCandidate(MapLabelState* m, LabelState* s, const TableRec* table,
+                                     const CoordTransform* t) {
     if (!s || !s->placedCurrent || *s->placedCurrent >= s->maxLabels) return -1;
     LabelTableEntry* e = LabelStateFindEntry(s, table, 0);
     if (!e) return -1;
-    MapLabelState* m = LayerMapLabelState(s->owner);
     int kind = PassKind(m);
     int restart = 0;
     if (e->restart) {
@@ -159,13 +159,12 @@ std::int32_t LabelStateNextCandidate(LabelState* s, const TableRec* table, const
     }
 }
 
-Flag16 LabelStateNextRowToLabel(LabelState* s, TableRec* table, std::int32_t* row, MapObject** label,
-                                int* withNodes, const CoordTransform* t) {
+Flag16 LabelStateNextRowToLabel(MapLabelState* m, LabelState* s, TableRec* table, std::int32_t* row,
+                                MapObject** label, int* withNodes, const CoordTransform* t) {
     if (label) *label = nullptr;
     if (!s) return 0;
-    MapLabelState* m = LayerMapLabelState(s->owner);
     for (;;) {
-        std::int32_t tag = LabelStateNextCandidate(s, table, t);
+        std::int32_t tag = LabelStateNextCandidate(m, s, table, t);
         if (tag < 0 || UserBreakPending(0)) break;
         std::int32_t r = tag & ~kLabelTagNodes;
         MapObject* kept = nullptr;
@@ -210,8 +209,8 @@ std::int16_t LabelSegmentAngle(const IntPoint seg[2], const CoordTransform* t) {
     return static_cast<std::int16_t>(a);
 }
 
-Flag16 LabelAnchorForObject(const MapObject* o, LabelState* s, IntPoint* anchor, IntPoint seg[2],
-                            const CoordTransform* t) {
+Flag16 LabelAnchorForObject(MapLabelState* m, const MapObject* o, LabelState* s, IntPoint* anchor,
+                            IntPoint seg[2], const CoordTransform* t) {
     if (!o || !anchor) return 0;
     bool linear = ObjIsLinearKind(o);
     bool area = o->kind >= kObjRegion && o->kind <= kObjEllipse && o->kind != kObjText;
@@ -222,7 +221,6 @@ Flag16 LabelAnchorForObject(const MapObject* o, LabelState* s, IntPoint* anchor,
     const MapObject* use = o;
     MemHandle clipped = nullptr;
     if (s && (s->flags & kLabelPartialSegments)) {
-        MapLabelState* m = LayerMapLabelState(s->owner);
         MapObject* region = m ? static_cast<MapObject*>(LabelStateViewRegion(m, t)) : nullptr;
         if (region && RectsOverlap(&o->bounds, &region->bounds) &&
             !RectIsInside(&o->bounds, &region->bounds)) {
@@ -307,14 +305,14 @@ void LabelObjRelayout(LabelState*, MapObject* label, MapLabelState* m, const Coo
     label->bounds = IntRect{box[0].x, box[0].y, box[0].x, box[0].y};
 }
 
-MapObject* LabelCreateForRow(LabelState* s, const MapObject* object, TableRec* table, const CoordTransform* t,
-                             int test) {
+MapObject* LabelCreateForRow(MapLabelState* m, LabelState* s, const MapObject* object, TableRec* table,
+                             const CoordTransform* t, int test) {
     if (!s || !object) return nullptr;
     char text[kLabelTextMax + 1];
     if (!LabelStateEvalText(s, table, text, sizeof text)) return nullptr;
     IntPoint anchor{};
     IntPoint seg[2]{};
-    Flag16 found = LabelAnchorForObject(object, s, &anchor, seg, t);
+    Flag16 found = LabelAnchorForObject(m, object, s, &anchor, seg, t);
     // An area whose visible part is empty is anchored on the whole object.
     if (!found && !ObjGetCentroid(object, &anchor)) return nullptr;
     MemHandle h = nullptr;
@@ -346,18 +344,17 @@ MapObject* LabelCreateForRow(LabelState* s, const MapObject* object, TableRec* t
     if ((s->flags & kLabelParallel) && found == 1) angle = LabelSegmentAngle(seg, t);
     SetObjectAttribute(label, kAttrTextAngle, &angle);
     SetClearance(label, SymbolClearance(object, s->owner));
-    MapLabelState* m = LayerMapLabelState(s->owner);
     IntPoint box[4];
     LabelLayoutBox(m ? m->drawWindow : nullptr, label, t, box);
     SetObjectAttribute(label, kAttrTextRotatedBox, box);
     label->bounds = IntRect{box[0].x, box[0].y, box[0].x, box[0].y};
     bool keep = !test || UserBreakPending(0) || !(s->flags & (kLabelNoOverlap | kLabelNoDuplicates)) ||
-                LabelStateFitsAmongPlaced(s, label);
+                LabelStateFitsAmongPlaced(m, s, label);
     if (!keep || !m) {
         FreeMapObject(&h);
         return nullptr;
     }
-    if (!LabelStateAddPlaced(s, h, table)) {
+    if (!LabelStateAddPlaced(m, s, h, table)) {
         FreeMapObject(&h);
         return nullptr;
     }
@@ -365,10 +362,9 @@ MapObject* LabelCreateForRow(LabelState* s, const MapObject* object, TableRec* t
     return label;
 }
 
-void LabelStateEndPass(LabelState* s) {
+void LabelStateEndPass(MapLabelState* m, LabelState* s) {
     if (!s) return;
     s->status &= ~(kLabelStPassBegun | kLabelStPassCandidates | kLabelStRetest);
-    MapLabelState* m = LayerMapLabelState(s->owner);
     if (s->findEntry && (!m || !MapLabelEntryListed(m, s->findEntry))) {
         s->findEntry = nullptr;
         s->findMode = 0;

@@ -9,7 +9,7 @@
 
 #include "coordsys/xform.h"
 #include "draw/draw.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "mapwin/labelplace.h"
@@ -67,10 +67,10 @@ Flag16 LabelTextListInit(int skipText, int skipRect, LabelTextList* l, MapWinRec
     l->skipText = static_cast<std::int16_t>(skipText ? 1 : 0);
     l->skipRect = static_cast<std::int16_t>(skipRect ? 1 : 0);
     if (l->skipText && l->skipRect) return 1;
-    LayerRec* cosmetic = map ? map->cosmeticLayer : nullptr;
+    LayerRec* cosmetic = map ? map->content->cosmeticLayer : nullptr;
     if (!cosmetic || !cosmetic->table || !viewRect) return 1;
     IntRect data;
-    XformViewToDataRect(MapLayerXform(cosmetic), viewRect, &data);
+    XformViewToDataRect(MapLayerXform(nullptr, cosmetic), viewRect, &data);
     RectNormalize(&data);
     SearchCursor c;
     Flag16 ok = 1;
@@ -81,7 +81,7 @@ Flag16 LabelTextListInit(int skipText, int skipRect, LabelTextList* l, MapWinRec
             if (o.kind != kObjText) continue;
             const char* text = static_cast<const char*>(ObjGetDataPtr(&o));
             IntRect r;
-            XformDataToViewRect(MapLayerXform(cosmetic), &o.bounds, &r);
+            XformDataToViewRect(MapLayerXform(nullptr, cosmetic), &o.bounds, &r);
             ok = LabelTextListAdd(l, text ? text : "", &r);
         }
         ObjFreeData(&o);
@@ -148,10 +148,11 @@ void LabelOffsetByPosition(DPoint* a, const DPoint* size, int position) {
     if (position == 3 || position == 5 || position == 8) a->x += dx;
 }
 
-Flag16 LabelMakeTextObject(PwlWindow* w, LayerRec* layer, MemHandle* textObject, MapWinRec* map,
-                           const char* text, const MapObject* object, const IntPoint* clickPoint) {
+Flag16 LabelMakeTextObject(LayerRec* layer, MemHandle* textObject, MapWinRec* map, const char* text,
+                           const MapObject* object, const IntPoint* clickPoint) {
+    PwlWindow* w = map ? map->window : nullptr;
     if (textObject) *textObject = nullptr;
-    if (!layer || !map || !map->cosmeticLayer || !object || !text || !textObject) return 0;
+    if (!layer || !map || !map->content->cosmeticLayer || !object || !text || !textObject) return 0;
     LabelState* s = layer->labelState;
     MemHandle h = nullptr;
     MapObject* o = nullptr;
@@ -183,9 +184,9 @@ Flag16 LabelMakeTextObject(PwlWindow* w, LayerRec* layer, MemHandle* textObject,
         ObjGetCentroid(object, &anchor);
     }
     std::int16_t angle = 0;
-    if (parallel && haveSegment) angle = LabelSegmentAngle(seg, MapLayerXform(layer));
+    if (parallel && haveSegment) angle = LabelSegmentAngle(seg, MapLayerXform(nullptr, layer));
     DPoint in{static_cast<double>(anchor.x), static_cast<double>(anchor.y)}, view = in;
-    XformDataToViewDoubles(MapLayerXform(layer), &in, &view, 1);
+    XformDataToViewDoubles(MapLayerXform(nullptr, layer), &in, &view, 1);
     // The text block in view units.
     std::string copy(text);
     for (char& c : copy)
@@ -252,7 +253,7 @@ Flag16 LabelMakeTextObject(PwlWindow* w, LayerRec* layer, MemHandle* textObject,
                static_cast<std::int32_t>(std::lround(corner.x + width)),
                static_cast<std::int32_t>(std::lround(corner.y + height))};
     IntRect data;
-    const CoordTransform* ct = MapLayerXform(map->cosmeticLayer);
+    const CoordTransform* ct = MapLayerXform(nullptr, map->content->cosmeticLayer);
     XformViewToDataRect(ct, &vr, &data);
     RectNormalize(&data);
     if (!ObjSetText(o, copy.c_str())) {
@@ -286,14 +287,13 @@ Flag16 LabelMakeTextObject(PwlWindow* w, LayerRec* layer, MemHandle* textObject,
     return 1;
 }
 
-Flag16 LabelToCosmeticText(LabelTextList* l, const char* text, PwlWindow* w, LayerRec* layer,
-                           const MapObject* object, const IntRect* viewRect, std::int32_t* storeMode,
-                           MapWinRec* map) {
+Flag16 LabelToCosmeticText(LabelTextList* l, const char* text, LayerRec* layer, const MapObject* object,
+                           const IntRect* viewRect, std::int32_t* storeMode, MapWinRec* map) {
     MemHandle h = nullptr;
-    if (!LabelMakeTextObject(w, layer, &h, map, text, object, nullptr)) return 0;
+    if (!LabelMakeTextObject(layer, &h, map, text, object, nullptr)) return 0;
     auto* o = static_cast<MapObject*>(h);
     IntRect vr;
-    XformDataToViewRect(MapLayerXform(map->cosmeticLayer), &o->bounds, &vr);
+    XformDataToViewRect(MapLayerXform(nullptr, map->content->cosmeticLayer), &o->bounds, &vr);
     RectNormalize(&vr);
     bool skip = (viewRect && !RectIsInside(&vr, viewRect)) ||
                 (l && !l->skipText && LabelTextListHasText(l, text)) ||
@@ -303,7 +303,7 @@ Flag16 LabelToCosmeticText(LabelTextList* l, const char* text, PwlWindow* w, Lay
         return 1;
     }
     // Each text is a new row; the caller's mode (10 for the first) drops to 0 after a store.
-    Flag16 ok = ObjStoreInTableRow(map->cosmeticLayer->table, 0, o, nullptr, nullptr, -1);
+    Flag16 ok = ObjStoreInTableRow(map->content->cosmeticLayer->table, 0, o, nullptr, nullptr, -1);
     if (ok && storeMode) *storeMode = 0;
     if (ok && l && !(l->skipText && l->skipRect)) ok = LabelTextListAdd(l, text, &vr);
     FreeMapObject(&h);

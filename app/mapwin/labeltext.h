@@ -37,10 +37,9 @@ Flag16 LabelTextListOverlaps(const LabelTextList* list, const IntRect* rect);
 // stores it in the cosmetic layer unless it lies partly outside viewRect
 // (view coordinates) or repeats or overlaps a text of the list. 1 when
 // stored or skipped; 0 on failure.
-Flag16 LabelToCosmeticText(LabelTextList* list, const char* text, PwlWindow* window, LayerRec* layer,
-                           const MapObject* object, const IntRect* viewRect, std::int32_t* storeMode,
-                           MapWinRec* map);
+Flag16 LabelToCosmeticText(LabelTextList* list, const char* text, LayerRec* layer, const MapObject* object,
+                           const IntRect* viewRect, std::int32_t* storeMode, MapWinRec* map);
 // The text object in the cosmetic layer's coordinates; clickPoint (layer data) or null.
-Flag16 LabelMakeTextObject(PwlWindow* window, LayerRec* layer, MemHandle* textObject, MapWinRec* map,
-                           const char* text, const MapObject* object, const IntPoint* clickPoint);
+Flag16 LabelMakeTextObject(LayerRec* layer, MemHandle* textObject, MapWinRec* map, const char* text,
+                           const MapObject* object, const IntPoint* clickPoint);
 void LabelOffsetByPosition(DPoint* anchor, const DPoint* textSize, int position);

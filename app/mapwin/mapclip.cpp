@@ -39,7 +39,8 @@ void RegionRelease(MapClipWork* work, PwlWindow* window) {
 
 // The clip object's outline traced as a region of the window, in the view
 // being drawn.
-void RegionBuild(PwlWindow* window, const MapContent* map, MapClipWork* work) {
+void RegionBuild(const MapRenderCtx* rc, MapClipWork* work) {
+    PwlWindow* window = rc->draw;
     const MapClipRec* rec = work->rec;
     RegionRelease(work, window);
     CoordSysRec cs;
@@ -47,9 +48,9 @@ void RegionBuild(PwlWindow* window, const MapContent* map, MapClipWork* work) {
         !CoordSysTableGet(static_cast<std::uint8_t>(rec->csIndex), &cs))
         return;  // drawn unclipped
     CoordTransform t;
-    MakeTransform(&t, MapRenderSys(map), &cs);
+    MakeTransform(&t, MapRenderSys(rc, rc->content), &cs);
     XformSetOutputRange(
-        &t, MapRenderOutputKind(map) == kMapOutputExport || MapRenderOutputKind(map) == kMapOutputPrint);
+        &t, MapRenderOutputKind(rc) == kMapOutputExport || MapRenderOutputKind(rc) == kMapOutputPrint);
     MemHandle clone = ObjClone(Obj(rec->clipObject));
     if (!clone) return;
     ObjDrawStyle style = CurrentStyles;
@@ -165,19 +166,20 @@ Flag16 MapClipSelectRegion(PwlWindow* window, MapClipWork* work, int select) {
     return 1;
 }
 
-void MapClipBegin(PwlWindow* window, const MapContent* map, MapClipWork* work, int buildRegion) {
+void MapClipBegin(const MapRenderCtx* rc, MapClipWork* work, int buildRegion) {
     if (!work) return;
     *work = MapClipWork{};
-    work->rec = map ? map->clip : nullptr;
+    work->rec = rc && rc->content ? rc->content->clip : nullptr;
+    work->window = rc ? rc->draw : nullptr;
     if (!buildRegion || !InForce(work) || work->rec->method == kClipOverlay) return;
-    RegionBuild(window, map, work);
-    if (work->rec->method == kClipDisplayAll) MapClipSelectRegion(window, work, 1);
+    RegionBuild(rc, work);
+    if (work->rec->method == kClipDisplayAll) MapClipSelectRegion(work->window, work, 1);
 }
 
-void MapClipEnd(PwlWindow* window, MapClipWork* work) {
+void MapClipEnd(MapClipWork* work) {
     if (!work) return;
     // Whatever clipping did meanwhile, the region built goes.
-    RegionRelease(work, window);
+    RegionRelease(work, work->window);
     FreeMapObject(&work->layerClip);
     *work = MapClipWork{};
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 
 enum : std::int16_t { kClipDisplayAll = 0, kClipDisplayPolyObj = 1, kClipOverlay = 2 };
@@ -25,6 +26,7 @@ struct MapClipWork {
     MemHandle layerClipSource;  // the clip object layerClip was made from
     void* region;               // the clip object as a device region (methods 0 and 1)
     std::int32_t regionSelected;
+    DrawSurface* window;  // what the drawing draws on
 };
 
 Flag16 MapWinClipAlloc(MapClipRec** rec);
@@ -47,23 +49,21 @@ Flag16 LayerClipContainsPoint(const MapClipWork* work, const IntPoint* point);
 // the clip object (never for text, never with method 0 or clipping off).
 Flag16 MapClipSkipObject(const MapClipWork* work, const MapObject* object);
 
-struct PwlWindow;
-struct MapContent;
-struct MapWinRec;
+struct MapRenderCtx;
 struct LayerRec;
 
-// Around every drawing of the layers: the work of the drawing, with the clip
-// region of the window built for methods 0 and 1 and selected for the whole
-// drawing with method 0 (buildRegion 0: the clip object alone, for drawings
-// over the picture). End releases all of it, even when clipping went off
-// meanwhile.
-void MapClipBegin(PwlWindow* window, const MapContent* map, MapClipWork* work, int buildRegion = 1);
-void MapClipEnd(PwlWindow* window, MapClipWork* work);
+// Around every drawing of the layers: the work of the drawing (the context's
+// content onto its target), with the clip region built for methods 0 and 1
+// and selected for the whole drawing with method 0 (buildRegion 0: the clip
+// object alone, for drawings over the picture). End releases all of it, even
+// when clipping went off meanwhile.
+void MapClipBegin(const MapRenderCtx* rc, MapClipWork* work, int buildRegion = 1);
+void MapClipEnd(MapClipWork* work);
 // The drawing's work while clipping is in force, or null.
 MapClipWork* MapClipInForce(MapClipWork* work);
 // Selects (1) or deselects (0) the clip region; 0 with clipping off, or when
 // there is nothing to do.
-Flag16 MapClipSelectRegion(PwlWindow* window, MapClipWork* work, int select);
+Flag16 MapClipSelectRegion(DrawSurface* window, MapClipWork* work, int select);
 // The clip object in the coordinate system of the layer's table, converted
 // once for each layer's map data.
 void LayerClipObjectPrepare(MapClipWork* work, const LayerRec* layer);

@@ -90,7 +90,7 @@ MapCosmeticSaveDialogFn gSaveDialog = nullptr;
 
 // Command 812: the selected object becomes the clip region.
 void ClipFromSelection(MapWinRec* rec) {
-    if (rec->clip && rec->clip->clipObject) {
+    if (rec->content->clip && rec->content->clip->clipObject) {
         int answer = AskUser(LoadResString(kStrCancel), LoadResString(kStrReplace), nullptr,
                              LoadResString(kMsgClipReplace));
         if (answer != 1) return;
@@ -110,7 +110,8 @@ void ClipFromSelection(MapWinRec* rec) {
 }  // namespace
 
 Flag16 MapWinHasVectorEditLayer(const MapWinRec* rec) {
-    return rec && rec->editableLayer && rec->editableLayer->table && !TblIsRaster(rec->editableLayer->table)
+    return rec && rec->content->editableLayer && rec->content->editableLayer->table &&
+                   !TblIsRaster(rec->content->editableLayer->table)
                ? 1
                : 0;
 }
@@ -140,9 +141,8 @@ void MapWinUpdateToolStates(MapWinRec* rec, int vectorEditable) {
     if (current != before && H()->toolSelect) H()->toolSelect(current);
 }
 
-int16_t MapWinSelectionScan(PwlWindow* window, int* editable) {
+int16_t MapWinSelectionScan(MapWinRec* rec, int* editable) {
     if (editable) *editable = 0;
-    MapWinRec* rec = MapWinFromWindow(window);
     TableRec* sel = SelectionGet()->table;
     LayerRec* layer = rec && sel ? MapWinSelectionLayer(rec) : nullptr;
     if (!layer) return 0;
@@ -150,10 +150,11 @@ int16_t MapWinSelectionScan(PwlWindow* window, int* editable) {
     return static_cast<int16_t>(TableMainObjectClass(sel));
 }
 
-Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
+Flag16 MapWinUpdateMenus(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec || MapUiFrontWindow() != window) return 0;
     MenuDeferUpdates(1);
-    LayerRec* edit = rec->editableLayer;
+    LayerRec* edit = rec->content->editableLayer;
     const bool E = MapWinHasVectorEditLayer(rec);
     const bool W = E && TblIsEditable(edit->table);
     bool T = false, TB = false;
@@ -164,7 +165,7 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
     TableRec* sel = SelectionGet()->table;
     const bool S = sel && MapWinSelectionLayer(rec) != nullptr;
     int editable = 0;
-    const int K = S ? MapWinSelectionScan(window, &editable) : 0;
+    const int K = S ? MapWinSelectionScan(rec, &editable) : 0;
     const bool B = S && editable;
     const bool C = MapWinCosmeticTable(rec) != nullptr;
     bool R = IsReshaping(rec);
@@ -209,12 +210,12 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
     MenuEnableGroup(1100, 0);
     MenuEnableGroup(800, 1);
     MenuEnableCommand(803, TabletIsActive());
-    MenuEnableCommand(806, !MapWinViewIsSaved(rec));
+    MenuEnableCommand(806, !MapWinViewIsSaved(rec->content));
     MenuEnableCommand(809, C);
     MenuEnableCommand(810, C);
     MenuEnableCommand(812, K == 1);
-    MenuEnableCommand(813, rec->clip && rec->clip->clipObject);
-    MenuCheckCommand(813, rec->clip && MapWinClipOn(rec->clip));
+    MenuEnableCommand(813, rec->content->clip && rec->content->clip->clipObject);
+    MenuCheckCommand(813, rec->content->clip && MapWinClipOn(rec->content->clip));
     MenuEnableCommand(814, 0);
     MenuCheckCommand(815, rec->autoscroll);
     MenuEnableCommand(817, MapWinHasContinuousGrid(rec));
@@ -222,7 +223,7 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
     MenuEnableCommand(705, 0);
     MenuEnableCommand(706, 0);
     MenuDeferUpdates(0);
-    MapWinStatusLayerText(window, rec);
+    MapWinStatusLayerText(rec);
     return 1;
 }
 
@@ -271,14 +272,14 @@ Flag16 LayerCopyObjectsToTable(TableRec* table, LayerRec* layer) {
     return 1;
 }
 
-Flag16 MapWinSaveCosmeticTo(PwlWindow* window, MapWinRec* rec, TableRec* table) {
-    if (!rec || !rec->cosmeticLayer || !table) return 0;
-    if (!LayerCopyObjectsToTable(table, rec->cosmeticLayer)) return 0;
-    MapWinUpdateMenus(rec, window);
+Flag16 MapWinSaveCosmeticTo(MapWinRec* rec, TableRec* table) {
+    if (!rec || !rec->content->cosmeticLayer || !table) return 0;
+    if (!LayerCopyObjectsToTable(table, rec->content->cosmeticLayer)) return 0;
+    MapWinUpdateMenus(rec);
     return 1;
 }
 
-TableRec* MapWinNewTableForCosmetic(PwlWindow* window, MapWinRec* rec, const char* path) {
+TableRec* MapWinNewTableForCosmetic(MapWinRec* rec, const char* path) {
     if (!rec || !path || !path[0]) return nullptr;
     char alias[kPathSize] = {};
     PathToAlias(path, alias);
@@ -292,7 +293,7 @@ TableRec* MapWinNewTableForCosmetic(PwlWindow* window, MapWinRec* rec, const cha
     create += std::string("ID Integer) File ") + quoted;
     if (!RunStatementText(create.c_str(), 1)) return nullptr;
     CoordSysRec sys{};
-    MapWinSetCoordSysFromTable(window, rec, &sys);
+    MapWinSetCoordSysFromTable(rec->content, &sys);
     char clause[301] = {};
     if (!CoordSysToClause(&sys, clause, sizeof clause, 1)) return nullptr;
     std::string map = LoadResString(kStrStmtCreateMap);
@@ -304,10 +305,10 @@ TableRec* MapWinNewTableForCosmetic(PwlWindow* window, MapWinRec* rec, const cha
     return FindTableByName(alias);
 }
 
-Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec) {
+Flag16 MapWinSaveCosmetic(MapWinRec* rec) {
     int made = 0;
-    TableRec* table = gSaveDialog ? gSaveDialog(window, rec, &made) : nullptr;
-    Flag16 ok = table ? MapWinSaveCosmeticTo(window, rec, table) : 0;
+    TableRec* table = gSaveDialog ? gSaveDialog(rec, &made) : nullptr;
+    Flag16 ok = table ? MapWinSaveCosmeticTo(rec, table) : 0;
     if (ok && made) {
         // A new table keeps the objects once committed, and shows in the map.
         char alias[sizeof table->alias] = {};
@@ -320,7 +321,8 @@ Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec) {
         }
         TableRec* kept = FindTableByName(alias);
         bool shown = false;
-        for (LayerRec* l = rec->layers.first; l && kept; l = l->next) shown = shown || l->table == kept;
+        for (LayerRec* l = rec->content->layers.first; l && kept; l = l->next)
+            shown = shown || l->table == kept;
         if (ok && kept && !shown) {
             std::string add = LoadResString(kStrStmtAddLayer);
             const std::size_t aat = add.find("%s");
@@ -330,32 +332,32 @@ Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec) {
             }
         }
     }
-    MapWinUpdateMenus(rec, window);
+    MapWinUpdateMenus(rec);
     return ok;
 }
 
-Flag16 MapWinSelectAll(PwlWindow* window, MapWinRec* rec) {
+Flag16 MapWinSelectAll(MapWinRec* rec) {
     LayerRec* top = MapWinTopSelectableLayer(rec);
     if (!top || !top->table || LayerIsSeamless(top) || LayerIsGrid(top)) return 0;
     CursorBeginWait();
     // The window that makes the change hears of it too, but draws no whole-table change itself.
-    const int done = SelectionUpdate(top->table, window, -1, nullptr, 1, 1);
-    MapWinRedraw(window);
-    MapWinUpdateMenus(rec, window);
+    const int done = SelectionUpdate(top->table, rec->window, -1, nullptr, 1, 1);
+    MapWinRedraw(rec);
+    MapWinUpdateMenus(rec);
     return done ? 1 : 0;
 }
 
-Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
+Flag16 MapWinCommand(std::int32_t command, MapWinRec* rec) {
     switch (command) {
         case 303:
-            MapWinSelectAll(window, rec);
+            MapWinSelectAll(rec);
             return 0;
         case 809:
-            MapWinSaveCosmetic(window, rec);
+            MapWinSaveCosmetic(rec);
             return 0;
         case 810:
             MapWinDiscardCosmetic(rec);
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 0;
         case 812:
             ClipFromSelection(rec);
@@ -363,53 +365,53 @@ Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
         case 802:
         case 808:
             MapWinOptionsDialog(rec);
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 0;
         case 805:
-            MapWinViewDialog(window, rec);
+            MapWinViewDialog(rec);
             return 0;
         case 806:
-            MapWinPreviousView(window, rec);
+            MapWinPreviousView(rec);
             return 0;
         case 807:
-            MapWinViewEntireDialog(window, rec);
+            MapWinViewEntireDialog(rec);
             return 0;
         case 811:
             Run("Run Command WindowInfo(FrontWindow(),15)");
             return 0;
         case 813:
-            Run(rec->clip && MapWinClipOn(rec->clip) ? "Set Map Clipping Off" : "Set Map Clipping On");
+            Run(rec->content->clip && MapWinClipOn(rec->content->clip) ? "Set Map Clipping Off"
+                                                                       : "Set Map Clipping On");
             return 0;
         case 815: {
             bool checked = rec->autoscroll != 0;
             Run(std::string("Set Window FrontWindow() Autoscroll ") + (checked ? "Off" : "On") + " ");
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 0;
         }
         case 1601:
-            MapWinSetReshape(rec->editMode == 1 ? 0 : 1, window, rec);
+            MapWinSetReshape(rec->editMode == 1 ? 0 : 1, rec);
             return 0;
         case 1610:
-            EchoSetTargetOn(window);
-            MapWinUpdateMenus(rec, window);
+            EchoSetTargetOn(rec->content);
+            MapWinUpdateMenus(rec);
             return 0;
         case 1611:
             EchoSetTargetOff();
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 0;
         default:
             return 1;
     }
 }
 
-TableRec* WinEditableTable(PwlWindow* window) {
-    MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr;
-    if (!rec || !rec->editableLayer) return nullptr;
-    return rec->editableLayer->table;
+TableRec* WinEditableTable(const MapContent* map) {
+    if (!map || !map->editableLayer) return nullptr;
+    return map->editableLayer->table;
 }
 
-Flag16 EchoSetTargetOn(PwlWindow* window) {
-    if (!WinEditableTable(window)) return 0;
+Flag16 EchoSetTargetOn(const MapContent* map) {
+    if (!WinEditableTable(map)) return 0;
     return Run("Set Target On");
 }
 

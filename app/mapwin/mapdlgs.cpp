@@ -115,8 +115,8 @@ Flag16 View(MapViewDlgState* state) {
 Flag16 Entire(MapViewEntireState* state) {
     return FrameIsHeadless() ? 0 : MapViewEntireDialogRun(state);
 }
-TableRec* CosmeticSave(PwlWindow* window, MapWinRec* rec, int* made) {
-    return FrameIsHeadless() ? nullptr : MapCosmeticSaveDialogRun(window, rec, made);
+TableRec* CosmeticSave(MapWinRec* rec, int* made) {
+    return FrameIsHeadless() ? nullptr : MapCosmeticSaveDialogRun(rec, made);
 }
 
 // The file of a new table for the cosmetic objects, asked in the table folder;
@@ -212,7 +212,7 @@ Flag16 MapViewEntireDialogRun(MapViewEntireState* state) {
     return 1;
 }
 
-TableRec* MapCosmeticSaveDialogRun(PwlWindow* window, MapWinRec* rec, int* made) {
+TableRec* MapCosmeticSaveDialogRun(MapWinRec* rec, int* made) {
     if (made) *made = 0;
     if (!rec) return nullptr;
     const TableRec* cosmetic = MapWinCosmeticTable(rec);
@@ -232,7 +232,7 @@ TableRec* MapCosmeticSaveDialogRun(PwlWindow* window, MapWinRec* rec, int* made)
     if (chosen == fresh) {
         char path[kPathSize] = {};
         if (!CosmeticNewTablePath(path, sizeof path)) return nullptr;
-        TableRec* table = MapWinNewTableForCosmetic(window, rec, path);
+        TableRec* table = MapWinNewTableForCosmetic(rec, path);
         if (table && made) *made = 1;
         return table;
     }

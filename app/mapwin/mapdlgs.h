@@ -17,7 +17,7 @@ Flag16 MapViewDialogRun(MapViewDlgState* state);
 Flag16 MapViewEntireDialogRun(MapViewEntireState* state);
 // The open table with writable objects the cosmetic objects go into, or a
 // new one made for them (*made set); null when cancelled.
-TableRec* MapCosmeticSaveDialogRun(PwlWindow* window, MapWinRec* rec, int* made);
+TableRec* MapCosmeticSaveDialogRun(MapWinRec* rec, int* made);
 
 // Fills (1) or empties (0) the map commands' dialog runners. The runners
 // answer "cancelled" at once in a run without windows.

@@ -9,7 +9,7 @@
 #include "draw/drawdev.h"
 #include "draw/drawstate.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/drawsvc.h"
 #include "geometry/objwalk.h"
 #include "geometry/rectclip.h"

@@ -10,11 +10,11 @@
 
 #include "core/types.h"
 #include "draw/draw.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 
 struct CoordTransform;
-struct PwlWindow;
 
 // The device ranges in view coordinates.
 constexpr IntRect kMapDeviceRangeScreen = {-4000, -4000, 12000, 12000};
@@ -32,29 +32,30 @@ MapDrawStyle MapDrawStyleFrom(const PenStyle* pen, const BrushStyle* brush);
 // Transforms and clips a point array (range null: the transform's range; bounds
 // null: always clip) for drawing on w. On success *out points at count device
 // points in a buffer of w's, valid until the next call for w; 0 when nothing remains.
-Flag16 MapPointsToDevice(PwlWindow* w, const IntRect* range, std::int32_t* count, const IntPoint* points,
+Flag16 MapPointsToDevice(DrawSurface* w, const IntRect* range, std::int32_t* count, const IntPoint* points,
                          PwlPoint** out, const IntRect* bounds, const CoordTransform* t);
 
-void DrawMarkerMapped(PwlWindow* w, const IntPoint* point, const CoordTransform* t, int square, int size);
-void DrawRectMapped(PwlWindow* w, const IntRect* rect, const CoordTransform* t);
-void DrawMoveToMapPoint(PwlWindow* w, const IntPoint* point, const CoordTransform* t);
-void DrawLineToMapPoint(PwlWindow* w, const IntPoint* point, const CoordTransform* t);
-void DrawLineMapped(PwlWindow* w, const IntPoint* a, const IntPoint* b, const CoordTransform* t);
-void DrawPolygonMapped(PwlWindow* w, const IntPoint* points, const IntRect* bounds, const CoordTransform* t,
+void DrawMarkerMapped(DrawSurface* w, const IntPoint* point, const CoordTransform* t, int square, int size);
+void DrawRectMapped(DrawSurface* w, const IntRect* rect, const CoordTransform* t);
+void DrawMoveToMapPoint(DrawSurface* w, const IntPoint* point, const CoordTransform* t);
+void DrawLineToMapPoint(DrawSurface* w, const IntPoint* point, const CoordTransform* t);
+void DrawLineMapped(DrawSurface* w, const IntPoint* a, const IntPoint* b, const CoordTransform* t);
+void DrawPolygonMapped(DrawSurface* w, const IntPoint* points, const IntRect* bounds, const CoordTransform* t,
                        std::int32_t count);
 // A region with holes: each outer ring is followed by its holes.
-void DrawRegionMapped(PwlWindow* w, MapObject* region, const CoordTransform* t, const MapDrawStyle* style);
-void DrawRoundRectMapped(PwlWindow* w, const IntRect* rect, std::int32_t cornerWidth,
+void DrawRegionMapped(DrawSurface* w, MapObject* region, const CoordTransform* t, const MapDrawStyle* style);
+void DrawRoundRectMapped(DrawSurface* w, const IntRect* rect, std::int32_t cornerWidth,
                          std::int32_t cornerHeight, const CoordTransform* t);
-void DrawTextAtMapPoint(PwlWindow* w, const IntPoint* point, const CoordTransform* t, const char* text,
+void DrawTextAtMapPoint(DrawSurface* w, const IntPoint* point, const CoordTransform* t, const char* text,
                         std::int32_t length);
 // Text written downwards, one character a line, at most `maximum` characters.
-void DrawGraphTextAt(PwlWindow* w, const IntPoint* point, const CoordTransform* t, const char* text,
+void DrawGraphTextAt(DrawSurface* w, const IntPoint* point, const CoordTransform* t, const char* text,
                      std::int32_t spacing, std::int32_t maximum);
 // A pie wedge; equal points draw the full circle with one radius (none with noCircle).
-void DrawArcSegmentMapped(PwlWindow* w, const IntRect* rect, const IntPoint* start, const IntPoint* end,
+void DrawArcSegmentMapped(DrawSurface* w, const IntRect* rect, const IntPoint* start, const IntPoint* end,
                           const CoordTransform* t, int noCircle);
 // Inside the range an oval; crossing it the ellipse as a clipped region; outside nothing.
-void DrawEllipseMapped(PwlWindow* w, const IntRect* rect, const CoordTransform* t, const MapDrawStyle* style);
+void DrawEllipseMapped(DrawSurface* w, const IntRect* rect, const CoordTransform* t,
+                       const MapDrawStyle* style);
 // Each section, smoothed when the object's smooth flag is set.
-void DrawPolylineSections(PwlWindow* w, MapObject* polyline, const CoordTransform* t);
+void DrawPolylineSections(DrawSurface* w, MapObject* polyline, const CoordTransform* t);

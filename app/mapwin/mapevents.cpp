@@ -127,15 +127,15 @@ bool LayerShowsTable(MapWinRec* rec, TableRec* table) {
     return table && MapWinFindTableLayer(rec, table, &ref, 0) && ref.layer;
 }
 
-void TakeLayerOff(PwlWindow* window, MapWinRec* rec, LayerRec* l) {
-    LayerListRemove(&rec->layers, l);
-    --rec->layerCount;
-    if (l == rec->editableLayer) {
+void TakeLayerOff(MapWinRec* rec, LayerRec* l) {
+    LayerListRemove(&rec->content->layers, l);
+    --rec->content->layerCount;
+    if (l == rec->content->editableLayer) {
         if (rec->editMode == 1) rec->editMode = 0;
-        rec->editableLayer = nullptr;
+        rec->content->editableLayer = nullptr;
     }
-    if (l == rec->imageLayer) rec->imageLayer = nullptr;
-    MapWinFreeLayer(window, &l);
+    if (l == rec->content->imageLayer) rec->content->imageLayer = nullptr;
+    MapContentFreeLayer(&l);
 }
 
 // Codes 2 and 3: every layer on the table goes; the last one closes the map.
@@ -143,11 +143,11 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     if (rec->closing) return;
     rec->closing = 1;
     bool removed = false;
-    for (LayerRec* l = rec->layers.first; l;) {
+    for (LayerRec* l = rec->content->layers.first; l;) {
         LayerRec* next = l->next;
         // A sheet that closes takes no seamless layer with it.
         if (LayerMatchesTable(rec, l, table, kMatchSeamlessOwn)) {
-            TakeLayerOff(window, rec, l);
+            TakeLayerOff(rec, l);
             removed = true;
         }
         l = next;
@@ -156,7 +156,7 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     // layers above went), leave the map with a word to the user, so that no
     // drawing meets a layer whose table is gone.
     int number = 1;
-    for (LayerRec* l = rec->layers.first; l; ++number) {
+    for (LayerRec* l = rec->content->layers.first; l; ++number) {
         LayerRec* next = l->next;
         if (l->table && (l->table == table || !LayerTableStillOpen(l))) {
             char name[16];
@@ -164,25 +164,26 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
             ReportError(kSevError, kMsgMapLayerTableClosed, name);
             l->table = nullptr;
             l->baseTable = nullptr;
-            TakeLayerOff(window, rec, l);
+            TakeLayerOff(rec, l);
             removed = true;
         }
         l = next;
     }
-    if (rec->overlayLayer && rec->overlayLayer->table == table) MapWinFreeLayer(window, &rec->overlayLayer);
+    if (rec->content->overlayLayer && rec->content->overlayLayer->table == table)
+        MapContentFreeLayer(&rec->content->overlayLayer);
     rec->closing = 0;
     if (!removed) return;
-    if (!rec->layers.first) {
+    if (!rec->content->layers.first) {
         // The close hands the record to the kind's release.
         CloseDocumentWindow(window);
         return;
     }
     DRect bounds{};
-    MapWinComputeBounds(window, rec, &bounds, 0);
-    MapWinUpdateTitle(window, rec);
-    MapWinRegisterTables(window, rec);
-    MapWinUpdateMenus(rec, window);
-    MapWinRedraw(window);
+    MapWinComputeBounds(rec, &bounds, 0);
+    MapWinUpdateTitle(rec);
+    MapWinRegisterTables(rec);
+    MapWinUpdateMenus(rec);
+    MapWinRedraw(MapWinFromWindow(window));
 }
 
 // The notification's area as four doubles; copied out, since the record keeps
@@ -195,10 +196,10 @@ std::array<double, 4> GeoArea(const NotifyEvent* p) {
 
 bool GeoToMap(const MapWinRec* rec, DPoint* points, int n) {
     // A non-earth map has no geography: its places come in its own coordinates.
-    if (CSysGetType(&rec->coordSys) == 0) return true;
+    if (CSysGetType(&rec->content->coordSys) == 0) return true;
     DatumRec datum{};
-    CSysDatumOf(&rec->coordSys, &datum);
-    CSysGeoToRawUnits(points, &datum, points, &rec->coordSys, static_cast<std::uint32_t>(n));
+    CSysDatumOf(&rec->content->coordSys, &datum);
+    CSysGeoToRawUnits(points, &datum, points, &rec->content->coordSys, static_cast<std::uint32_t>(n));
     for (int i = 0; i < n; ++i)
         if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
     return true;
@@ -233,12 +234,13 @@ void MapWinFrontChanged(PwlWindow*) {
     MenuFrontWindowChanged(9);
 }
 
-void MapWinBecameFront(PwlWindow* window, MapWinRec* rec) {
+void MapWinBecameFront(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!window || !rec) return;
     MapWinFrontChanged(window);
     if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 2);
     RulerWindowNotify(window, 1);
-    MapWinUpdateMenus(rec, window);
+    MapWinUpdateMenus(rec);
 }
 
 void MapWinNotifyLegends(PwlWindow* window) {
@@ -264,7 +266,7 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     switch (kind) {
         case kEvFocus:
             if (MapUiEventFocusGained(event)) {
-                MapWinBecameFront(window, rec);
+                MapWinBecameFront(rec);
                 if (h->digitizerFocus) h->digitizerFocus(window, 1);
             } else {
                 MapLabelDragCancel(window);
@@ -285,7 +287,7 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             int shift = 0, ctrl = 0, button = 0;
             MapUiEventButtons(event, &shift, &ctrl, &button);
             if (!digitizer && ((selectTool && rec->editMode == 0) || MapLabelDragActive(window)) &&
-                kind != kEvMouseDouble && MapLabelMouseEvent(window, rec, kind, mh, mv, shift)) {
+                kind != kEvMouseDouble && MapLabelMouseEvent(rec, kind, mh, mv, shift)) {
                 gLastH = mh;
                 gLastV = mv;
                 return;
@@ -294,7 +296,7 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
                 h->toolMouseEvent)
                 h->toolMouseEvent(window, event);
             else if (!digitizer && !h->toolMouseEvent && kind == kEvMouseDown + 2)
-                MapWinStatusPosition(window, rec, mh, mv);  // no tools: the pointer still shows
+                MapWinStatusPosition(rec, mh, mv);  // no tools: the pointer still shows
             gLastH = mh;
             gLastV = mv;
             return;
@@ -322,13 +324,12 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             return;
         case kEvInternal:
             if (sub == kEvNotify) {
-                if (NotifyEvent* n = EventNotify(event)) MapWinInternalEvent(window, n, rec);
+                if (NotifyEvent* n = EventNotify(event)) MapWinInternalEvent(n, rec);
                 return;
             }
             if (sub == kEvCommand) {
                 std::int32_t command = EventCommand(event);
-                if (MapWinCommand(window, command, rec) && h->dispatchCommand)
-                    h->dispatchCommand(window, command);
+                if (MapWinCommand(command, rec) && h->dispatchCommand) h->dispatchCommand(window, command);
                 return;
             }
             if (sub == kEvDigitizer || sub == kEvToolTimer) {
@@ -343,7 +344,8 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     }
 }
 
-Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
+Flag16 MapWinInternalEvent(NotifyEvent* p, MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!p || !rec) return 0;
     if (!EditFilterPasses(p->subcode, rec->editMode)) return 0;
     const bool fromOther = p->sender && p->sender != window;
@@ -355,13 +357,14 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             if (!SelectionIsEmpty() && MapLabelSelectionOwner(&holder, &holderWindow) &&
                 holderWindow == window)
                 LabelSelectionChanged();
-            if (rec->editMode == 1 && rec->editableLayer) {
+            if (rec->editMode == 1 && rec->content->editableLayer) {
                 TableRec* sel = SelectionGet()->table;
                 BaseTableRec* base = sel ? TableObjectBase(sel) : nullptr;
-                if (!base || !TableHasBase(rec->editableLayer->table, base)) MapWinSetReshape(0, window, rec);
+                if (!base || !TableHasBase(rec->content->editableLayer->table, base))
+                    MapWinSetReshape(0, rec);
             }
             if (p->row == -1) {
-                if (p->sender != window) MapWinRedraw(window);
+                if (p->sender != window) MapWinRedraw(rec);
                 return 1;
             }
             // The highlights are drawn inverting: drawing those of the changed
@@ -377,12 +380,11 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
                 break;
             }
             if (ref.layer && LayerIsSelectableVector(ref.layer))
-                MapWinPartialRedraw(window, ref.layer, p->table, p->ids, p->ids ? 0 : p->row, 0, rec,
-                                    nullptr);
+                MapWinPartialRedraw(rec, ref.layer, p->table, p->ids, p->ids ? 0 : p->row, 0, nullptr);
             else if (ref.layer && LayerIsSeamless(ref.layer))
-                MapWinRedraw(window);  // a sheet's rows: drawn with the sheet
+                MapWinRedraw(rec);  // a sheet's rows: drawn with the sheet
             else if (shown)
-                MapWinRedraw(window);
+                MapWinRedraw(rec);
             return 1;
         }
         case kNtTableClosed:
@@ -393,26 +395,26 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
         case kNtMenus:
         case kNtThemeAdded:
             // A theme on the front map offers Modify Thematic Map at once.
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 1;
         case kNtAddPoint:
-            if (!fromOther) MapWinAddCosmeticPoint(p, rec, window);
+            if (!fromOther) MapWinAddCosmeticPoint(p, rec);
             return 1;
         case kNtShowPlace:
-            if (!fromOther) MapWinShowGeoRect(p, rec, window);
+            if (!fromOther) MapWinShowGeoRect(p, rec);
             return 1;
         case kNtTableArea:
             if (p->row == -1) {
-                MapWinRedraw(window);
+                MapWinRedraw(rec);
             } else {
-                MapWinInvalidateGeoRect(window, p, rec, 0);
+                MapWinInvalidateGeoRect(p, rec, 0);
                 NotifyWindowChanged(window);
             }
             return 1;
         case kNtThemeRows:
             if (LayerShowsTable(rec, p->table)) {
-                MapLabelRowsChanged(window, rec, p->table, p->row, nullptr);
-                MapWinMarkLegendsForTable(window, rec, p->table);
+                MapLabelRowsChanged(rec, p->table, p->row, nullptr);
+                MapWinMarkLegendsForTable(rec, p->table);
                 MapUiInvalidate(window);
             }
             return 1;
@@ -424,21 +426,21 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             }
             return 1;
         case kNtTitle:
-            MapWinUpdateTitle(window, rec);
+            MapWinUpdateTitle(rec);
             return 1;
         case kNtRedraw:
-            MapWinRedraw(window);
+            MapWinRedraw(rec);
             return 1;
         case kNtUnits:
-            MapWinComputeScale(window, rec);
+            MapWinComputeScale(rec);
             MapWinNotifyLegends(window);
             return 1;
         case kNtLeaveReshape:
-            MapWinSetReshape(0, window, rec);
+            MapWinSetReshape(0, rec);
             return 1;
         case kNtNodesSelected:
             if (fromOther && rec->editMode == 1) MapUiInvalidate(window);
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 1;
         case kNtTargetRows:
             if (LayerShowsTable(rec, p->table)) MapUiInvalidate(window);
@@ -446,13 +448,13 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
         case kNtGridSettings:
             if (!LayerShowsTable(rec, p->table)) return 1;
             // The grid was shaded or made again: its layers' themes read how.
-            for (LayerRec* l = rec->layers.first; l; l = l->next)
+            for (LayerRec* l = rec->content->layers.first; l; l = l->next)
                 if (l->table && BaseTableOf(l->table) == BaseTableOf(p->table) && ThmGridObject(l->theme))
                     ThmGridRefreshSettings(l->theme);
-            MapWinRedraw(window);
+            MapWinRedraw(rec);
             return 1;
         case kNtOptionsReset:
-            if (MapWinCountImageLayers(rec, nullptr) > 0) MapWinRedraw(window);
+            if (MapWinCountImageLayers(rec, nullptr) > 0) MapWinRedraw(rec);
             return 1;
         default:
             return 0;
@@ -464,11 +466,12 @@ LayerRec* MapWinSelectionLayer(MapWinRec* rec) {
     if (!rec || !sel) return nullptr;
     BaseTableRec* base = TableObjectBase(sel);
     TableRec* cosmetic = MapWinCosmeticTable(rec);
-    if (cosmetic && (sel == cosmetic || (base && TableHasBase(cosmetic, base)))) return rec->cosmeticLayer;
+    if (cosmetic && (sel == cosmetic || (base && TableHasBase(cosmetic, base))))
+        return rec->content->cosmeticLayer;
     TableRec* source = sel;
     LayerRec* firstMatch = nullptr;
     LayerRec* sourceMatch = nullptr;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
         if (!l->table || !LayerIsSelectableVector(l)) continue;
         bool match = l->table == sel || (base && TableHasBase(l->table, base));
         if (!match) continue;
@@ -486,8 +489,8 @@ Flag16 LayerSameBaseTable(const LayerRec* a, const LayerRec* b) {
 }
 
 Flag16 LayerNoVisibleAbove(MapWinRec* rec, const LayerRec* layer) {
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
-        if (LayerVisibleAtZoom(l, rec)) return 0;
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
+        if (LayerVisibleAtZoom(l, rec->content)) return 0;
         if (l == layer) break;
     }
     return 1;
@@ -499,16 +502,17 @@ LayerRec* MapWinLayerForRowRedraw(MapWinRec* rec, const NotifyEvent* p) {
     LayerTableRef ref{};
     if (!MapWinFindTableLayer(rec, p->table, &ref, 0) || !ref.layer) return nullptr;
     LayerRec* layer = ref.layer;
-    if (layer != rec->cosmeticLayer) {
+    if (layer != rec->content->cosmeticLayer) {
         // Any layer visible above it (or it being visible and not the top) would be covered.
-        for (LayerRec* l = rec->layers.first; l && l != layer; l = l->next)
-            if (LayerVisibleAtZoom(l, rec)) return nullptr;
+        for (LayerRec* l = rec->content->layers.first; l && l != layer; l = l->next)
+            if (LayerVisibleAtZoom(l, rec->content)) return nullptr;
     }
     if (layer->flags & 0x80) return nullptr;
     return layer;
 }
 
-void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec* rec, int raw) {
+void MapWinInvalidateGeoRect(const NotifyEvent* p, MapWinRec* rec, int raw) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     const std::array<double, 4> a = GeoArea(p);
     if (a[0] == -360 || a[2] == 360 || a[1] == -90 || a[3] == 90) {
         MapUiInvalidate(window);
@@ -520,8 +524,8 @@ void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec*
         return;
     }
     double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
-    MapWinMapToPixel(rec, &pts[0], &h1, &v1);
-    MapWinMapToPixel(rec, &pts[1], &h2, &v2);
+    MapWinMapToPixel(rec->content, &pts[0], &h1, &v1);
+    MapWinMapToPixel(rec->content, &pts[1], &h2, &v2);
     int l = static_cast<int>(std::floor(std::min(h1, h2))) - p->first;
     int r = static_cast<int>(std::ceil(std::max(h1, h2))) + p->first;
     int t = static_cast<int>(std::floor(std::min(v1, v2))) - p->second;
@@ -530,38 +534,39 @@ void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec*
     MapUiInvalidateRect(window, clamp(l), clamp(t), clamp(r) + 1, clamp(b) + 1, raw);
 }
 
-void MapWinAddCosmeticPoint(const NotifyEvent* p, MapWinRec* rec, PwlWindow* window) {
-    if (!rec->cosmeticLayer || !rec->cosmeticLayer->table) return;
+void MapWinAddCosmeticPoint(const NotifyEvent* p, MapWinRec* rec) {
+    if (!rec->content->cosmeticLayer || !rec->content->cosmeticLayer->table) return;
     const std::array<double, 4> a = GeoArea(p);
     // The place comes as an area does: into the map's coordinates, then the cosmetic table's.
     DPoint at{a[0], a[1]};
     if (!GeoToMap(rec, &at, 1)) return;
-    BaseTableRec* base = TableObjectBase(rec->cosmeticLayer->table);
+    BaseTableRec* base = TableObjectBase(rec->content->cosmeticLayer->table);
     if (!base) return;
     IntPoint point{};
     CSysCoordsToInt(&at, &point, &base->mapPart.coordsys, 1);
     MapObject object;
     InitMapObject(&object, kObjPoint);
     ObjSetPointAndSymbol(&object, &point, &CurrentStyles.symbol);
-    const Flag16 ok = ObjStoreInTableRow(rec->cosmeticLayer->table, 0, &object, nullptr, nullptr, -1);
+    const Flag16 ok =
+        ObjStoreInTableRow(rec->content->cosmeticLayer->table, 0, &object, nullptr, nullptr, -1);
     ObjFreeData(&object);
     if (!ok) return;
-    MapWinRedraw(window);
-    MapWinUpdateMenus(rec, window);
+    MapWinRedraw(rec);
+    MapWinUpdateMenus(rec);
 }
 
-void MapWinShowGeoRect(const NotifyEvent* p, MapWinRec* rec, PwlWindow* window) {
+void MapWinShowGeoRect(const NotifyEvent* p, MapWinRec* rec) {
     const std::array<double, 4> a = GeoArea(p);
     if (a[0] != a[2] || a[1] != a[3]) {
         DPoint pts[2] = {{a[0], a[1]}, {a[2], a[3]}};
         if (!GeoToMap(rec, pts, 2)) return;
         DRect r{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
         DRectNormalize(&r);
-        MapWinSetView(window, rec, &r, 1, 1);
+        MapWinSetView(rec, &r, 1, 1);
         return;
     }
     DPoint pt{a[0], a[1]};
     if (!GeoToMap(rec, &pt, 1)) return;
-    if (DRectContainsPoint(&rec->view, &pt)) return;
-    MapWinCenterAt(window, rec, &pt, 1);
+    if (DRectContainsPoint(&rec->content->view, &pt)) return;
+    MapWinCenterAt(rec, &pt, 1);
 }

@@ -21,7 +21,7 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record);
 // MapWinEventHandler alone.
 void MapKindEventHandler(PwlWindow* window, PwlEvent* event, void* record);
 // Reaction to a notification; 1 when it was looked at.
-Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* payload, MapWinRec* rec);
+Flag16 MapWinInternalEvent(NotifyEvent* payload, MapWinRec* rec);
 
 // Puts MapWindowEventHandler in front of the map window's own handler
 // (which keeps creation, painting, sizing and closing).
@@ -37,14 +37,14 @@ Flag16 LayerNoVisibleAbove(MapWinRec* rec, const LayerRec* layer);
 LayerRec* MapWinLayerForRowRedraw(MapWinRec* rec, const NotifyEvent* payload);
 // Repaint of a geographic rectangle (the payload's area: x1, y1, x2, y2 in
 // degrees, and its pixel margins).
-void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* payload, MapWinRec* rec, int raw);
+void MapWinInvalidateGeoRect(const NotifyEvent* payload, MapWinRec* rec, int raw);
 // A found place: a point with the current symbol in the cosmetic layer.
-void MapWinAddCosmeticPoint(const NotifyEvent* payload, MapWinRec* rec, PwlWindow* window);
-void MapWinShowGeoRect(const NotifyEvent* payload, MapWinRec* rec, PwlWindow* window);
+void MapWinAddCosmeticPoint(const NotifyEvent* payload, MapWinRec* rec);
+void MapWinShowGeoRect(const NotifyEvent* payload, MapWinRec* rec);
 // Tells the menus the front window is a map.
 void MapWinFrontChanged(PwlWindow* window);
 // The map came to the front: its menu, its legends and the ruler follow it.
-void MapWinBecameFront(PwlWindow* window, MapWinRec* rec);
+void MapWinBecameFront(MapWinRec* rec);
 void MapWinNotifyLegends(PwlWindow* window);
 
 // The last mouse position the handler saw (h, v).

@@ -72,8 +72,9 @@ bool KeepMatches(const MapWinRec* rec, const MapExportKeep* k, const KeepKey& ke
     return k && k->width == key.width && k->height == key.height && k->resolution == key.resolution &&
            std::memcmp(&k->options, &key.options, sizeof key.options) == 0 &&
            k->changeSerial == rec->changeSerial && k->statementSerial == StatementChangeSerial() &&
-           k->tableSerial == TableLayoutSerial() && std::memcmp(&k->view, &rec->view, sizeof k->view) == 0 &&
-           k->zoom == rec->zoom && CSysSameAs(&k->sys, &rec->coordSys, 0);
+           k->tableSerial == TableLayoutSerial() &&
+           std::memcmp(&k->view, &rec->content->view, sizeof k->view) == 0 && k->zoom == rec->content->zoom &&
+           CSysSameAs(&k->sys, &rec->content->coordSys, 0);
 }
 
 void KeepStore(MapWinRec* rec, const KeepKey& key, const std::vector<std::uint32_t>& pixels) {
@@ -91,9 +92,9 @@ void KeepStore(MapWinRec* rec, const KeepKey& key, const std::vector<std::uint32
     k->changeSerial = rec->changeSerial;
     k->statementSerial = StatementChangeSerial();
     k->tableSerial = TableLayoutSerial();
-    k->view = rec->view;
-    k->zoom = rec->zoom;
-    k->sys = rec->coordSys;
+    k->view = rec->content->view;
+    k->zoom = rec->content->zoom;
+    k->sys = rec->content->coordSys;
     try {
         k->pixels = pixels;
     } catch (const std::bad_alloc&) {
@@ -123,14 +124,6 @@ Flag16 MapWinExportRender(PwlWindow* window, std::int32_t width, std::int32_t he
     if (!rec || !pixels || width <= 0 || height <= 0 || width > kExportMaxSide || height > kExportMaxSide)
         return 0;
     const bool part = exportKind == kMapRenderPart;
-    MapRenderOptions options = MapRenderOptionsFor(part ? kMapOutputPrint : kMapOutputExport);
-    options.resolution = resolution;
-    // The frame of a part belongs to the larger picture, which its caller frames.
-    options.framed = !part && WinOptionWord(window, 3) != 0 ? 1 : 0;
-    // The legends inside the map belong to its picture; a part of a larger
-    // picture draws them only where its caller places them.
-    const MapRenderLegends whole{IntRect{0, 0, width, height}, IntPoint{0, 0}};
-    options.legends = part ? legends : &whole;
     MapRenderTarget target{};
     if (!MapTargetImageBegin(&target, width, height)) {
         ReportError(kSevError, kMsgOutOfMemory);
@@ -141,8 +134,20 @@ Flag16 MapWinExportRender(PwlWindow* window, std::int32_t width, std::int32_t he
     if (viewSys)
         MapRenderViewOfSystem(viewSys, &device, &view);
     else
-        MapRenderViewFit(rec, &device, &view);
-    *drawn = MapRender(rec, &view, &target, &options);
+        MapRenderViewFit(rec->content, &device, &view);
+    MapRenderSettings settings = MapRenderSettingsFor(part ? kMapOutputPrint : kMapOutputExport, view);
+    settings.resolution = resolution;
+    // The frame of a part belongs to the larger picture, which its caller frames.
+    settings.framed = !part && WinOptionWord(window, 3) != 0 ? 1 : 0;
+    // The legends inside the map belong to its picture; a part of a larger
+    // picture draws them only where its caller places them.
+    const MapRenderLegends whole{IntRect{0, 0, width, height}, IntPoint{0, 0}, window};
+    settings.legends = part ? legends : &whole;
+    // The caption of one export is drawn once, then goes.
+    settings.caption = rec->captionText;
+    MapRenderResult result{static_cast<MapLabelState*>(rec->labelState), 0};
+    *drawn = MapRender(rec->content, settings, &target, &result);
+    MapWinSetCaption(rec, nullptr);
     return MapTargetImageEnd(&target, pixels);
 }
 
@@ -249,8 +254,61 @@ Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std:
     return 1;
 }
 
-Flag16 MapWinRenderForExport(PwlWindow* window, std::int32_t width, std::int32_t height) {
-    MapWinRec* rec = MapWinFromWindow(window);
+Flag16 MapContentExportFile(const MapContent* content, const char* path, int format, std::int32_t width,
+                            std::int32_t height, std::int32_t resolution, const char* caption) {
+    if (!content) {
+        ReportError(kSevError, kMsgWindowNotMapOrLayout);
+        return 0;
+    }
+    if (!path || !*path) {
+        ReportError(kSevError, kMsgMapExportFailed, "");
+        return 0;
+    }
+    const bool metafile = format == kExportWmf || format == kExportEmf;
+    const char* name = FormatName(format);
+    if (!name && !metafile) {
+        ReportError(kSevError, kMsgMapExportFormat, path);
+        return 0;
+    }
+    if (width < 1 || height < 1 || width > kExportMaxSide || height > kExportMaxSide) {
+        ReportError(kSevError, kMsgMapExportFailed, path);
+        return 0;
+    }
+    const ScreenMetrics* m = FrameScreenMetrics();
+    const int dpi = resolution > 0 ? resolution : m && m->ppiX > 0 ? m->ppiX : 96;
+    // The content's view fitted onto the picture, as a window's export fits the window's.
+    const IntRect device{0, 0, width, height};
+    MapRenderView view{};
+    MapRenderViewFit(content, &device, &view);
+    MapRenderSettings settings = MapRenderSettingsFor(kMapOutputExport, view);
+    settings.resolution = resolution;
+    settings.caption = caption;
+    MapRenderTarget target{};
+    if (metafile) {
+        if (!MapTargetMetafileBegin(&target, width, height)) {
+            ReportError(kSevError, kMsgMapExportFailed, path);
+            return 0;
+        }
+        MapRender(content, settings, &target, nullptr);
+        return MapMetaWriteFile(MapTargetMetafileEnd(&target), path, format, width, height, dpi);
+    }
+    if (!MapTargetImageBegin(&target, width, height)) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    MapRender(content, settings, &target, nullptr);
+    std::vector<std::uint32_t> pixels;
+    const bool written = MapTargetImageEnd(&target, &pixels) &&
+                         pwl_image_write_dpi(pixels.data(), width, height, path, name, dpi, dpi);
+    if (!written) {
+        ReportError(kSevError, kMsgMapExportFailed, path);
+        return 0;
+    }
+    return 1;
+}
+
+Flag16 MapWinRenderForExport(MapWinRec* rec, std::int32_t width, std::int32_t height) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec) return 0;
     if (!ExportSides(window, 0, &width, &height)) return 0;
     std::vector<std::uint32_t> pixels;

@@ -51,11 +51,19 @@ Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t 
                             std::vector<std::uint32_t>* pixels, int exportKind = kMapRenderWhole,
                             const MapRenderLegends* legends = nullptr);
 
+// Draws a content that no window needs to show at width x height pixels (its
+// view fitted onto them) for a device of the resolution (0: the screen's),
+// with a caption at the bottom left when one is given, and writes it in the
+// format (an image, or an EMF or WMF metafile). 1 on success.
+struct MapContent;
+Flag16 MapContentExportFile(const MapContent* content, const char* path, int format, std::int32_t width,
+                            std::int32_t height, std::int32_t resolution, const char* caption);
+
 // Frees the map's kept export (with the map record).
 void MapWinExportKeepFree(MapWinRec* rec);
 // Draws the picture that an export at width x height (0: the window's side)
 // would write, and keeps it for that export; 1 when it was drawn.
-Flag16 MapWinRenderForExport(PwlWindow* window, std::int32_t width, std::int32_t height);
+Flag16 MapWinRenderForExport(MapWinRec* rec, std::int32_t width, std::int32_t height);
 
 // The window's image as it shows now (its client size).
 Flag16 MapWinScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels);

@@ -329,7 +329,7 @@ Flag16 WindowInfo(const FnCall& call) {
             return FnSetSmallInt(cell, state);
         }
         case 10:
-            if (t.kind == kWinKindMap) return FnSetText(cell, MapFnsFirstTableName(w));
+            if (t.kind == kWinKindMap) return FnSetText(cell, MapFnsFirstTableName(MapContentOfWindow(w)));
             // The session's shared theme legend shows no one map; cartographic
             // legends are not built, so no window of kind 27 names a map.
             if (t.kind == kWinKindLegend || t.kind == kWinKindCartLegend) return FnSetInt(cell, 0);
@@ -353,7 +353,8 @@ Flag16 WindowInfo(const FnCall& call) {
             return FnSetLogical(cell, w ? WinCloseBoxState(w) != 0 : false);
         case 17:
         case 18:
-            return FnSetLogical(cell, t.kind == kWinKindMap && MapFnsViewSetting(w, attribute - 17));
+            return FnSetLogical(
+                cell, t.kind == kWinKindMap && MapFnsViewSetting(MapWinFromWindow(w), attribute - 17));
         case 19:
             return FnSetLogical(cell, MapLayoutSnapMode(w) != 0);
         case 20:

@@ -12,6 +12,8 @@ struct PwlWindow;
 struct TableRec;
 struct AppRec;
 struct LayerRec;
+struct MapContent;
+struct MapLabelState;
 struct MapWinRec;
 
 void MapFnsInstall(int on);
@@ -37,6 +39,11 @@ struct MapPixelHit {
 // searches the sheets of seamless tables.
 Flag16 MapWinSearchPixels(MapWinRec* rec, int mode, double x1, double y1, double x2, double y2,
                           double tolerancePixels, int seamless, std::vector<MapPixelHit>* hits);
+// The same over a content and the labels placed on it (null: none), in the
+// pixels of the viewport its view was last set for.
+Flag16 MapContentSearchPixels(const MapContent* map, MapLabelState* labels, int mode, double x1, double y1,
+                              double x2, double y2, double tolerancePixels, int seamless,
+                              std::vector<MapPixelHit>* hits);
 
 // Searches the map window's layers: mode 0 round the point (x1, y1), 1 the
 // rectangle (x1, y1)-(x2, y2) by centroid, 2 the ellipse inside it by

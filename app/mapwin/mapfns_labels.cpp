@@ -75,9 +75,10 @@ Flag16 BiLabelFind(ValueCell** top, const BuiltinFunctionRec* row) {
         bool mapped = false;
         if (!ArgLogical(call, 3, &mapped)) return 0;
         if (layer->labelState) MappedOnly()[layer->labelState] = mapped;
-        found = KeepShownOnly(layer, LayerLabelFindFirst(layer, 1));
+        found =
+            KeepShownOnly(layer, LayerLabelFindFirst(static_cast<MapLabelState*>(rec->labelState), layer, 1));
     } else {
-        found = KeepShownOnly(layer, LayerLabelFindNext(layer));
+        found = KeepShownOnly(layer, LayerLabelFindNext(static_cast<MapLabelState*>(rec->labelState), layer));
     }
     return FnSetLogical(call.Result(), found != 0);
 }
@@ -104,7 +105,8 @@ Flag16 BiLabelFindByID(ValueCell** top, const BuiltinFunctionRec* row) {
         return FnBadArg(call, 4);
     if (!ArgLogical(call, 5, &mapped)) return 0;
     if (layer->labelState) MappedOnly()[layer->labelState] = mapped;
-    Flag16 found = KeepShownOnly(layer, LayerLabelFindByID(layer, table, rowId, 1));
+    Flag16 found = KeepShownOnly(
+        layer, LayerLabelFindByID(static_cast<MapLabelState*>(rec->labelState), layer, table, rowId, 1));
     return FnSetLogical(call.Result(), found != 0);
 }
 

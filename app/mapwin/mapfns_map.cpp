@@ -40,7 +40,7 @@ Flag16 UnitNameResult(ValueCell* cell, int unit) {
 
 // The view's centre and corners in the current coordinate system.
 void ViewInCurrent(const MapWinRec* rec, DPoint* centre, DRect* bounds) {
-    DRect v = rec->view;
+    DRect v = rec->content->view;
     DRectNormalize(&v);
     DPoint p[5] = {
         {(v.x1 + v.x2) / 2, (v.y1 + v.y2) / 2}, {v.x1, v.y1}, {v.x2, v.y1}, {v.x2, v.y2}, {v.x1, v.y2}};
@@ -57,11 +57,11 @@ void ViewInCurrent(const MapWinRec* rec, DPoint* centre, DRect* bounds) {
 }
 
 int EditableLayerNumber(const MapWinRec* rec) {
-    if (!rec->editableLayer) return -1;
-    if (rec->editableLayer == rec->cosmeticLayer) return 0;
+    if (!rec->content->editableLayer) return -1;
+    if (rec->content->editableLayer == rec->content->cosmeticLayer) return 0;
     int n = 1;
-    for (LayerRec* l = rec->layers.first; l; l = l->next, ++n)
-        if (l == rec->editableLayer) return n;
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next, ++n)
+        if (l == rec->content->editableLayer) return n;
     return -1;
 }
 
@@ -74,14 +74,14 @@ Flag16 MapperInfo(const FnCall& call) {
     ValueCell* cell = call.Result();
     switch (attribute) {
         case 1: {
-            double zoom = NumRoundSignificant(rec->zoom, &rec->distanceUnits);
-            return FnSetDouble(cell, MapFnsToCurrentDistance(zoom, rec->distanceUnits.unit, true));
+            double zoom = NumRoundSignificant(rec->content->zoom, &rec->content->distanceUnits);
+            return FnSetDouble(cell, MapFnsToCurrentDistance(zoom, rec->content->distanceUnits.unit, true));
         }
         case 2: {
             // The record keeps distance units per inch of screen.
-            double scale = rec->scale;
+            double scale = rec->content->scale;
             if (SyntaxVersion() >= 300) {
-                scale = MapFnsToCurrentDistance(scale, rec->distanceUnits.unit, true);
+                scale = MapFnsToCurrentDistance(scale, rec->content->distanceUnits.unit, true);
                 scale /= MapFnsInchesToPaper(1.0);
             }
             return FnSetDouble(cell, scale);
@@ -99,56 +99,57 @@ Flag16 MapperInfo(const FnCall& call) {
             return FnSetDouble(cell, v[attribute - 3]);
         }
         case 9:
-            return FnSetSmallInt(cell, rec->layerCount);
+            return FnSetSmallInt(cell, rec->content->layerCount);
         case 10:
             return FnSetSmallInt(cell, static_cast<std::int16_t>(EditableLayerNumber(rec)));
         case 11:
-            return UnitNameResult(cell, rec->xyUnits.unit);
+            return UnitNameResult(cell, rec->content->xyUnits.unit);
         case 12:
-            return UnitNameResult(cell, rec->distanceUnits.unit);
+            return UnitNameResult(cell, rec->content->distanceUnits.unit);
         case 13:
-            return UnitNameResult(cell, rec->areaUnits.unit);
+            return UnitNameResult(cell, rec->content->areaUnits.unit);
         case 14:
             return FnSetLogical(cell, rec->redrawSuspended == 0);
         case 15:
             return FnSetInt(cell, std::min<int>(rec->statusMode, 2));
         case 16: {
             std::int32_t n = 0;
-            for (LayerRec* l = rec->layers.first; l; l = l->next)
+            for (LayerRec* l = rec->content->layers.first; l; l = l->next)
                 if (LayerIsNumbered(l)) ++n;
             return FnSetInt(cell, n);
         }
         case 17:
         case 22: {
             char text[301] = {};
-            CoordSysToClause(&rec->coordSys, text, sizeof text, attribute == 22 ? 1 : 0);
+            CoordSysToClause(&rec->content->coordSys, text, sizeof text, attribute == 22 ? 1 : 0);
             return FnSetText(cell, text);
         }
         case 18: {
             char name[256] = {};
-            if (!CSysListFindName(&rec->coordSys, name, sizeof name)) name[0] = 0;
+            if (!CSysListFindName(&rec->content->coordSys, name, sizeof name)) name[0] = 0;
             return FnSetText(cell, name);
         }
         case 19: {
             std::int16_t moveNodes = 0;
-            MapWinGetMoveNodes(window, &moveNodes);
+            MapWinGetMoveNodes(MapContentOfWindow(window), &moveNodes);
             return FnSetSmallInt(cell, moveNodes);
         }
         case 20: {
-            std::int16_t type = static_cast<std::int16_t>(rec->distanceType);
+            std::int16_t type = static_cast<std::int16_t>(rec->content->distanceType);
             Flag16 spherical = 0, cartesian = 0;
-            DistanceTypeCheck(&type, &rec->coordSys, &spherical, &cartesian, 1);
+            DistanceTypeCheck(&type, &rec->content->coordSys, &spherical, &cartesian, 1);
             return FnSetSmallInt(cell, type);
         }
         case 21:
-            return FnSetInt(cell, rec->xyUnits.display);
+            return FnSetInt(cell, rec->content->xyUnits.display);
         case 23: {
             std::int16_t method = 0;
-            if (rec->clip) MapWinClipMethod(rec->clip, &method);
+            if (rec->content->clip) MapWinClipMethod(rec->content->clip, &method);
             return FnSetSmallInt(cell, method);
         }
         case 24: {
-            const char* text = KeywordText(rec->clip && MapWinClipOn(rec->clip) ? kKwOn : kKwOff);
+            const char* text =
+                KeywordText(rec->content->clip && MapWinClipOn(rec->content->clip) ? kKwOn : kKwOff);
             return FnSetText(cell, text ? text : "");
         }
         default:
@@ -298,14 +299,12 @@ Flag16 LayerInfo(const FnCall& call) {
 
 }  // namespace
 
-const char* MapFnsFirstTableName(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
-    LayerRec* first = rec ? rec->layers.first : nullptr;
+const char* MapFnsFirstTableName(const MapContent* map) {
+    LayerRec* first = map ? map->layers.first : nullptr;
     return first && first->table ? first->table->alias : "";
 }
 
-bool MapFnsViewSetting(PwlWindow* window, int which) {
-    MapWinRec* rec = MapWinFromWindow(window);
+bool MapFnsViewSetting(const MapWinRec* rec, int which) {
     if (!rec) return false;
     return (which == 0 ? rec->autoscroll : rec->smartPan) != 0;
 }
@@ -334,9 +333,9 @@ Flag16 MapFnsLayerArg(const FnCall& call, int k, MapWinRec* rec, LayerRec** laye
     if (!FnArgSmallInt(call, k, &n)) return 0;
     LayerRec* l = nullptr;
     if (n == 0)
-        l = rec->cosmeticLayer;
-    else if (n > 0 && n <= rec->layerCount)
-        l = LayerListNth(&rec->layers, n - 1);
+        l = rec->content->cosmeticLayer;
+    else if (n > 0 && n <= rec->content->layerCount)
+        l = LayerListNth(&rec->content->layers, n - 1);
     if (!l) return FnOutOfRange(call, k);
     *layer = l;
     return 1;
@@ -354,21 +353,21 @@ static bool PlaneThroughRegistrations(const CoordSysRec* from, const CoordSysRec
 
 void MapFnsMapToCurrent(const MapWinRec* rec, DPoint* points, int count) {
     CoordSysRec current;
-    if (!GetCurrentCoordSys(&current) || CSysSameAs(&rec->coordSys, &current, 0)) return;
-    if (PlaneThroughRegistrations(&rec->coordSys, &current, points, count)) return;
+    if (!GetCurrentCoordSys(&current) || CSysSameAs(&rec->content->coordSys, &current, 0)) return;
+    if (PlaneThroughRegistrations(&rec->content->coordSys, &current, points, count)) return;
     DatumRec datum{};
     // The map's view is in its raw units: through its registration, if any.
-    CSysRawUnitsToGeo(points, points, &datum, &rec->coordSys, static_cast<std::uint32_t>(count));
+    CSysRawUnitsToGeo(points, points, &datum, &rec->content->coordSys, static_cast<std::uint32_t>(count));
     CSysGeoToRawUnits(points, &datum, points, &current, static_cast<std::uint32_t>(count));
 }
 
 void MapFnsCurrentToMap(const MapWinRec* rec, DPoint* points, int count) {
     CoordSysRec current;
-    if (!GetCurrentCoordSys(&current) || CSysSameAs(&rec->coordSys, &current, 0)) return;
-    if (PlaneThroughRegistrations(&current, &rec->coordSys, points, count)) return;
+    if (!GetCurrentCoordSys(&current) || CSysSameAs(&rec->content->coordSys, &current, 0)) return;
+    if (PlaneThroughRegistrations(&current, &rec->content->coordSys, points, count)) return;
     DatumRec datum{};
     CSysRawUnitsToGeo(points, points, &datum, &current, static_cast<std::uint32_t>(count));
-    CSysGeoToRawUnits(points, &datum, points, &rec->coordSys, static_cast<std::uint32_t>(count));
+    CSysGeoToRawUnits(points, &datum, points, &rec->content->coordSys, static_cast<std::uint32_t>(count));
 }
 
 std::uint8_t MapFnsLayerCsysIndex(const LayerRec* layer) {

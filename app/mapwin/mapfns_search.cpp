@@ -153,7 +153,15 @@ void PointInData(const LayerRec* layer, const DPoint& pixel, const IntRect& squa
 
 Flag16 MapWinSearchPixels(MapWinRec* rec, int mode, double x1, double y1, double x2, double y2,
                           double tolerancePixels, int seamless, std::vector<MapPixelHit>* hits) {
-    if (!rec || !hits) return 0;
+    if (!rec) return 0;
+    return MapContentSearchPixels(rec->content, static_cast<MapLabelState*>(rec->labelState), mode, x1, y1,
+                                  x2, y2, tolerancePixels, seamless, hits);
+}
+
+Flag16 MapContentSearchPixels(const MapContent* map, MapLabelState* labels, int mode, double x1, double y1,
+                              double x2, double y2, double tolerancePixels, int seamless,
+                              std::vector<MapPixelHit>* hits) {
+    if (!map || !hits) return 0;
     hits->clear();
     const DPoint point{x1, y1};
     IntRect square{};
@@ -176,8 +184,8 @@ Flag16 MapWinSearchPixels(MapWinRec* rec, int mode, double x1, double y1, double
     LayerRec* pointLayer = nullptr;
     DPoint dataPoint{};
     double tolerance = 0;
-    for (int restart = 1; MapWinSearchAt(&cursor, seamless ? &sheet : nullptr, &o, &hit, rec, &square,
-                                         nullptr, nullptr, 1, 1, restart, 0);
+    for (int restart = 1; MapContentSearchAt(&cursor, seamless ? &sheet : nullptr, &o, &hit, map, labels,
+                                             &square, nullptr, nullptr, 1, 1, restart, 0);
          restart = 0) {
         LayerRec* layer = hit.layer;
         if (!layer || !hit.table) continue;
@@ -209,7 +217,7 @@ Flag16 SearchAtPosition(PwlWindow* window, const double* points, int mode, AppRe
     // Current coordinates to the map's pixel coordinates.
     DPoint pts[2] = {{points[0], points[1]}, {mode ? points[2] : points[0], mode ? points[3] : points[1]}};
     MapFnsCurrentToMap(rec, pts, 2);
-    CSysCoordsToInternalD(pts, pts, &rec->coordSys, 2);
+    CSysCoordsToInternalD(pts, pts, &rec->content->coordSys, 2);
     std::vector<MapPixelHit> hits;
     MapWinSearchPixels(rec, mode, pts[0].x, pts[0].y, pts[1].x, pts[1].y, 1.0, 0, &hits);
     // Each hit goes in at the front: the last found is the first item.

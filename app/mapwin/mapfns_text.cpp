@@ -38,14 +38,15 @@ Flag16 BiMapCreateText(ValueCell** top, const BuiltinFunctionRec* row) {
     if (!std::isfinite(angle)) return FnOutOfRange(call, 5);
     if (position < 0 || position > 8) return FnOutOfRange(call, 6);
     if (offset < 0 || offset > 200) return FnOutOfRange(call, 7);
-    LayerRec* cosmetic = rec->cosmeticLayer ? rec->cosmeticLayer : MapWinCreateCosmeticLayer(window, rec);
+    LayerRec* cosmetic =
+        rec->content->cosmeticLayer ? rec->content->cosmeticLayer : MapWinCreateCosmeticLayer(rec);
     if (!cosmetic || !window) return FnNotAvailable(call);
     // The label point on the map's view (its system maps onto the view), then
     // in the cosmetic layer's data.
     DPoint p{x, y};
     MapFnsCurrentToMap(rec, &p, 1);
-    CSysCoordsToInternalD(&p, &p, &rec->coordSys, 1);
-    const CoordTransform* t = MapLayerXform(cosmetic);
+    CSysCoordsToInternalD(&p, &p, &rec->content->coordSys, 1);
+    const CoordTransform* t = MapLayerXform(nullptr, cosmetic);
     IntPoint at{};
     if (!XformViewDoublesToDataInt(t, &p, &at, 1)) return FnBadArg(call, 2);
     // Tenths of a degree, halves away from zero.

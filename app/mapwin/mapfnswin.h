@@ -8,6 +8,8 @@
 #include "kestrel_lib/builtins.h"
 
 struct PwlWindow;
+struct MapContent;
+struct MapWinRec;
 struct ValueCell;
 
 // A registered window by its language id, or null.
@@ -24,8 +26,8 @@ double MapFnsToCurrentDistance(double value, int unit, bool versioned);
 
 // What WindowInfo asks of a map window: its first layer's table name, and
 // its autoscroll (0) and smart pan (1) settings.
-const char* MapFnsFirstTableName(PwlWindow* window);
-bool MapFnsViewSetting(PwlWindow* window, int which);
+const char* MapFnsFirstTableName(const MapContent* map);
+bool MapFnsViewSetting(const MapWinRec* rec, int which);
 
 Flag16 BiWindowFns(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiButtonPadInfo(ValueCell** top, const BuiltinFunctionRec* row);

@@ -391,7 +391,7 @@ Flag16 ObjDrawInWindow(PwlWindow* window, LayerRec* layer, TableRec*, MapObject*
     if (!map || !object) return 0;
     IntRect client{};
     MapWinClientRect(window, &client);
-    const CoordTransform* t = layer ? MapLayerXform(layer) : nullptr;
+    const CoordTransform* t = layer ? MapLayerXform(nullptr, layer) : nullptr;
     const bool label = IsLabelText(object);
     IntRect bounds{}, area = client;
     if (label) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 #include "mapwin/mappipeline.h"
 
@@ -25,7 +26,7 @@ void MapTargetHighlightStyles(MapRowStyle* out);
 // Draws one object highlighted: points, texts and multipoints as filled boxes
 // in the symbol colour, every other kind with the styles (a transparent brush
 // made opaque on white).
-Flag16 MapDrawHighlight(PwlWindow* window, MapObject* object, const CoordTransform* transform,
+Flag16 MapDrawHighlight(DrawSurface* window, MapObject* object, const CoordTransform* transform,
                         const MapRowStyle* styles);
 
 // Handle kinds: corners of the view rectangle, a point or text box corner,
@@ -49,24 +50,24 @@ constexpr int kObjHandlesMax = 6;
 // The rotation handle's distance from the object: an eighth of an inch.
 int HandleOffsetPixels();
 // The handles of an object (at most kObjHandlesMax); their number.
-int ObjComputeHandles(PwlWindow* window, const MapObject* object, const CoordTransform* transform,
+int ObjComputeHandles(DrawSurface* window, const MapObject* object, const CoordTransform* transform,
                       ObjHandle* handles);
 // The square of a handle: the view point +- size/2, the odd pixel outward.
 void HandleRect(const MapObject* object, const ObjHandle* handle, IntRect* rect, int size);
 // Solid black squares (the rotation handle an oval); a handle on the same
 // pixels as an earlier one is drawn once.
-void ObjDrawHandles(PwlWindow* window, const MapObject* object, const CoordTransform* transform);
+void ObjDrawHandles(DrawSurface* window, const MapObject* object, const CoordTransform* transform);
 
 // Feedback drawing: not-xor and clipped to the client area (on), or copy and no clip.
-void FeedbackDrawMode(PwlWindow* window, int on);
+void FeedbackDrawMode(DrawSurface* window, int on);
 
 // Highlight modes: with handles, with the reshape node markers, plain.
 enum : int { kHighlightHandles = 0, kHighlightNodes = 1, kHighlightPlain = 2 };
 // Draws an object as selected, inverting; not editable is always plain.
 // Points show only their handle in the handle and node modes.
-Flag16 ObjDrawSelected(PwlWindow* window, MapObject* object, const CoordTransform* transform, int editable,
+Flag16 ObjDrawSelected(DrawSurface* window, MapObject* object, const CoordTransform* transform, int editable,
                        int mode, const MapRowStyle* styles);
-Flag16 ObjDrawSelectedDefault(PwlWindow* window, MapObject* object, const CoordTransform* transform,
+Flag16 ObjDrawSelectedDefault(DrawSurface* window, MapObject* object, const CoordTransform* transform,
                               int editable, int mode);
 // One selected object of a layer drawn over a map window when it lies in the
 // client area (a label by the box it keeps in pixels, anything else by its

@@ -375,7 +375,7 @@ Flag16 LayerHasHotlinkTarget(LayerRec* layer, TableRec* table, std::int32_t row)
 }
 
 Flag16 LayerHasHotlinkAtZoom(const LayerRec* layer, const MapWinRec* map) {
-    if (!layer || !LayerIsSelectableAtZoom(map, layer)) return 0;
+    if (!layer || !LayerIsSelectableAtZoom(map->content, layer)) return 0;
     return HotlinkHasExpr(layer->hotlink);
 }
 
@@ -384,9 +384,9 @@ namespace {
 // Visits the objects with hotlinks under a point, layer by layer from the
 // top, each with its layer's hotlink mode; `visit` answers false to stop.
 template <typename Visit>
-void ForEachHotlinkHit(PwlWindow* window, MapWinRec* map, const IntPoint* point, Visit visit) {
+void ForEachHotlinkHit(MapWinRec* map, const IntPoint* point, Visit visit) {
     int position = 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         ++position;
         if (!LayerHasHotlinkAtZoom(l, map)) continue;
         MapObject o;
@@ -396,12 +396,11 @@ void ForEachHotlinkHit(PwlWindow* window, MapWinRec* map, const IntPoint* point,
         const std::int32_t mode = LayerGetHotlink(l);
         const int scope = mode == kHotlinkLabels ? 2 : mode == kHotlinkObjects ? 0 : 1;
         bool go = true;
-        for (int restart = 1; go && HotlinkSearchAt(window, map, l, point, scope, restart, &o, &hit);
-             restart = 0)
+        for (int restart = 1; go && HotlinkSearchAt(map, l, point, scope, restart, &o, &hit); restart = 0)
             go = visit(l, position, hit.table, o.rowId);
         ObjFreeData(&o);
         // The search is closed for the next caller.
-        HotlinkSearchAt(window, map, l, point, 0, 1, nullptr, nullptr);
+        HotlinkSearchAt(map, l, point, 0, 1, nullptr, nullptr);
         if (!go) return;
     }
 }
@@ -415,7 +414,7 @@ Flag16 HotlinkTargetAt(PwlWindow* window, const IntPoint* point, char* target, i
     LayerRec* firstLayer = nullptr;
     std::int32_t firstRow = 0;
     bool found = false;
-    ForEachHotlinkHit(window, map, point, [&](LayerRec* l, int, TableRec* table, std::int32_t row) {
+    ForEachHotlinkHit(map, point, [&](LayerRec* l, int, TableRec* table, std::int32_t row) {
         if (!found) {
             if (LayerHotlinkTargetForRow(l, table, row, target, size) <= 0) return true;
             found = true;
@@ -439,7 +438,7 @@ int HotlinkCollectTargets(PwlWindow* window, const IntPoint* point, std::vector<
     if (!map || !point || !out) return 0;
     LayerRec* takenLayer = nullptr;
     std::vector<std::int32_t> taken;  // rows of the layer being walked
-    ForEachHotlinkHit(window, map, point, [&](LayerRec* l, int position, TableRec* table, std::int32_t row) {
+    ForEachHotlinkHit(map, point, [&](LayerRec* l, int position, TableRec* table, std::int32_t row) {
         if (l != takenLayer) {
             takenLayer = l;
             taken.clear();

@@ -18,16 +18,16 @@ MapWinRec* KindRec(PwlWindow* map) {
 
 std::int16_t MapKindLayerEditable(PwlWindow* map, std::int32_t index) {
     MapWinRec* rec = KindRec(map);
-    LayerRec* layer = rec ? LayerListNth(&rec->layers, index) : nullptr;
+    LayerRec* layer = rec ? LayerListNth(&rec->content->layers, index) : nullptr;
     return layer && LayerIsEditable(layer) ? 1 : 0;
 }
 
 std::int32_t MapKindEditableLayer(PwlWindow* map) {
     MapWinRec* rec = KindRec(map);
-    if (!rec || !rec->editableLayer) return -1;
-    if (rec->editableLayer == rec->cosmeticLayer) return 0;
-    for (int i = 0; i < rec->layerCount; ++i)
-        if (LayerListNth(&rec->layers, i) == rec->editableLayer) return i + 1;
+    if (!rec || !rec->content->editableLayer) return -1;
+    if (rec->content->editableLayer == rec->content->cosmeticLayer) return 0;
+    for (int i = 0; i < rec->content->layerCount; ++i)
+        if (LayerListNth(&rec->content->layers, i) == rec->content->editableLayer) return i + 1;
     return -1;
 }
 
@@ -37,17 +37,17 @@ std::int32_t MapKindDisplayMode(PwlWindow* map) {
 }
 
 void MapKindStatusPanes(PwlWindow* map) {
-    if (MapWinRec* rec = KindRec(map)) MapWinStatusLayerText(map, rec);
+    if (MapWinRec* rec = KindRec(map)) MapWinStatusLayerText(rec);
 }
 
 double MapKindViewWidth(PwlWindow* map, void*) {
     MapWinRec* rec = KindRec(map);
-    return rec ? rec->zoom : 0;
+    return rec ? rec->content->zoom : 0;
 }
 
 void MapKindPanBy(PwlWindow* map, void*, double vertical, double horizontal) {
     if (MapWinRec* rec = KindRec(map))
-        MapWinPanBy(map, rec, vertical, horizontal, rec->distanceUnits.unit, 0);
+        MapWinPanBy(rec, vertical, horizontal, rec->content->distanceUnits.unit, 0);
 }
 
 // One wheel notch: half the view width in, twice the width out, about the
@@ -55,36 +55,37 @@ void MapKindPanBy(PwlWindow* map, void*, double vertical, double horizontal) {
 // off the map, zooms about the view's centre).
 void MapKindWheel(PwlWindow* map, void*, std::int32_t notch, int h, int v) {
     MapWinRec* rec = KindRec(map);
-    if (!rec || !(rec->zoom > 0)) return;
-    const double oldZoom = rec->zoom;
-    DPoint centre{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    if (!rec || !(rec->content->zoom > 0)) return;
+    MapContent* content = rec->content;
+    const double oldZoom = content->zoom;
+    DPoint centre{(content->view.x1 + content->view.x2) / 2, (content->view.y1 + content->view.y2) / 2};
     IntRect client{};
     MapWinClientRect(map, &client);
     const bool atPointer = h >= client.x1 && h < client.x2 && v >= client.y1 && v < client.y2;
     DPoint under{};
     if (atPointer) {
-        MapWinPixelToMap(rec, h, v, &under);
+        MapWinPixelToMap(content, h, v, &under);
         const double k = notch > 0 ? 0.5 : 2;
         centre = DPoint{under.x + (centre.x - under.x) * k, under.y + (centre.y - under.y) * k};
     }
     const double width = notch > 0 ? oldZoom / 2 : oldZoom * 2;
-    if (!atPointer || !MapWinSetZoom(map, rec, width, rec->distanceUnits.unit, &centre, 0)) {
-        MapWinSetZoom(map, rec, width, rec->distanceUnits.unit, &centre, 1);
+    if (!atPointer || !MapWinSetZoom(rec, width, content->distanceUnits.unit, &centre, 0)) {
+        MapWinSetZoom(rec, width, content->distanceUnits.unit, &centre, 1);
         return;
     }
     // The zoom may have been held to its limits, and a longitude/latitude
     // map's scale follows the centre's latitude: the view moves so that the
     // place is under the pointer again.
     DPoint now{};
-    MapWinPixelToMap(rec, h, v, &now);
+    MapWinPixelToMap(content, h, v, &now);
     centre = DPoint{centre.x + under.x - now.x, centre.y + under.y - now.y};
-    MapWinSetViewByCenter(map, rec, &centre, rec->zoom, 1, 0);
+    MapWinSetViewByCenter(rec, &centre, content->zoom, 1, 0);
 }
 
 Flag16 MapKindToolPointFacts(PwlWindow*, void* record, int h, int v, double* a, double* b) {
     if (!record) return 0;
     DPoint at{};
-    MapWinPixelToMap(static_cast<const MapWinRec*>(record), h, v, &at);
+    MapWinPixelToMap(static_cast<const MapWinRec*>(record)->content, h, v, &at);
     *a = at.x;
     *b = at.y;
     return 1;

@@ -64,24 +64,22 @@ Flag16 LayerListCopy(const LayerCopyArgs* a) {
     return 1;
 }
 
-LayerRec* MapWinGetLayer(PwlWindow* window, int n) {
-    MapWinRec* map = MapWinFromWindow(window);
+LayerRec* MapWinGetLayer(const MapContent* map, int n) {
     if (!map || n < 0) return nullptr;
     return LayerListNth(&map->layers, n);
 }
 
-void MapWinLayerName(PwlWindow* window, int n, char* buffer, int size) {
+void MapWinLayerName(const MapContent* map, int n, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
-    LayerGetName(MapWinGetLayer(window, n), buffer, size);
+    LayerGetName(MapWinGetLayer(map, n), buffer, size);
 }
 
-ThemeRec* MapWinLayerTheme(PwlWindow* window, int n) {
-    LayerRec* l = MapWinGetLayer(window, n);
+ThemeRec* MapWinLayerTheme(const MapContent* map, int n) {
+    LayerRec* l = MapWinGetLayer(map, n);
     return l ? l->theme : nullptr;
 }
 
-int MapWinLayerIndex(PwlWindow* window, const LayerRec* layer) {
-    MapWinRec* map = MapWinFromWindow(window);
+int MapWinLayerIndex(const MapContent* map, const LayerRec* layer) {
     if (!map || !layer) return -1;
     int i = 0;
     for (LayerRec* l = map->layers.first; l; l = l->next, ++i)
@@ -89,18 +87,17 @@ int MapWinLayerIndex(PwlWindow* window, const LayerRec* layer) {
     return -1;
 }
 
-int MapWinLayerCount(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+int MapWinLayerCount(const MapContent* map) {
     return map ? map->layerCount : 0;
 }
 
 TableRec* MapWinCosmeticTable(const MapWinRec* map) {
-    return map && map->cosmeticLayer ? map->cosmeticLayer->table : nullptr;
+    return map && map->content->cosmeticLayer ? map->content->cosmeticLayer->table : nullptr;
 }
 
 Flag16 LayerMatchesTable(const MapWinRec* map, const LayerRec* layer, const TableRec* table, int flags) {
     if (!layer) return 0;
-    if ((flags & kMatchVisible) && !LayerVisibleAtZoom(layer, map)) return 0;
+    if ((flags & kMatchVisible) && !LayerVisibleAtZoom(layer, map->content)) return 0;
     if ((flags & kMatchNoTheme) && layer->theme) return 0;
     if ((flags & kMatchThemed) && !layer->theme) return 0;
     if ((flags & kMatchSeamlessOwn) && LayerIsSeamless(layer) && table != layer->table) return 0;
@@ -115,11 +112,11 @@ Flag16 LayerMatchesTable(const MapWinRec* map, const LayerRec* layer, const Tabl
 Flag16 MapWinFindTableLayer(const MapWinRec* map, TableRec* table, LayerTableRef* out, int flags) {
     if (out) *out = LayerTableRef{nullptr, nullptr};
     if (!map) return 0;
-    if (map->cosmeticLayer ? table == map->cosmeticLayer->table : table == nullptr) {
-        if (out) *out = LayerTableRef{map->cosmeticLayer, table};
+    if (map->content->cosmeticLayer ? table == map->content->cosmeticLayer->table : table == nullptr) {
+        if (out) *out = LayerTableRef{map->content->cosmeticLayer, table};
         return 1;
     }
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         if (LayerMatchesTable(map, l, table, flags)) {
             if (out) *out = LayerTableRef{l, table};
             return 1;
@@ -130,7 +127,7 @@ Flag16 MapWinFindTableLayer(const MapWinRec* map, TableRec* table, LayerTableRef
 
 Flag16 MapWinFindNextLayerFor(const MapWinRec* map, TableRec* table, LayerTableRef* it, int flags) {
     if (!map || !it) return 0;
-    LayerRec* l = it->layer ? it->layer->next : map->layers.first;
+    LayerRec* l = it->layer ? it->layer->next : map->content->layers.first;
     for (; l; l = l->next) {
         if (LayerMatchesTable(map, l, table, flags)) {
             *it = LayerTableRef{l, table};
@@ -173,8 +170,8 @@ int MapWinCountImageLayers(const MapWinRec* map, LayerRec** last) {
     if (last) *last = nullptr;
     if (!map) return 0;
     int n = 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
-        if (!LayerVisibleAtZoom(l, map)) continue;
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
+        if (!LayerVisibleAtZoom(l, map->content)) continue;
         if (LayerIsRaster(l) || LayerIsWmsImage(l) || LayerIsGrid(l)) {
             ++n;
             if (last) *last = l;
@@ -183,7 +180,7 @@ int MapWinCountImageLayers(const MapWinRec* map, LayerRec** last) {
     return n;
 }
 
-int MapWinCountVisibleWms(const MapWinRec* map) {
+int MapWinCountVisibleWms(const MapContent* map) {
     if (!map) return 0;
     int n = 0;
     for (LayerRec* l = map->layers.first; l; l = l->next)
@@ -194,21 +191,21 @@ int MapWinCountVisibleWms(const MapWinRec* map) {
 int MapWinCountLegendLayers(const MapWinRec* map) {
     if (!map) return 0;
     int n = 0, i = 0;
-    for (LayerRec* l = map->layers.first; l && i < map->layerCount; l = l->next, ++i)
+    for (LayerRec* l = map->content->layers.first; l && i < map->content->layerCount; l = l->next, ++i)
         if (LayerIsNumbered(l) || LayerKindCode(l) == kLayerKindGridContinuous) ++n;
     return n;
 }
 
 Flag16 MapWinHasPlainUnlinkedLayer(const MapWinRec* map) {
     if (!map) return 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (LayerIsPlainUnlinked(l)) return 1;
     return 0;
 }
 
 Flag16 MapWinHasEditableThemableLayer(const MapWinRec* map) {
     if (!map) return 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         if (!l->table) continue;
         const BaseTableRec* b = l->baseTable;
         bool editable = TblIsEditable(l->table) || (b && b->edit);
@@ -219,7 +216,7 @@ Flag16 MapWinHasEditableThemableLayer(const MapWinRec* map) {
 
 Flag16 MapWinHasLegendLayer(const MapWinRec* map) {
     if (!map) return 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (LayerIsNumbered(l) || LayerKindCode(l) == kLayerKindGridContinuous ||
             LayerTableIsContinuousGrid(l))
             return 1;
@@ -228,28 +225,28 @@ Flag16 MapWinHasLegendLayer(const MapWinRec* map) {
 
 Flag16 MapWinHasContinuousGrid(const MapWinRec* map) {
     if (!map) return 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (LayerKindCode(l) == kLayerKindGridContinuous) return 1;
     return 0;
 }
 
 Flag16 MapWinHasTranslucentLayer(const MapWinRec* map) {
     if (!map) return 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (LayerImageIsTranslucent(l)) return 1;
     return 0;
 }
 
 Flag16 MapWinHasVisibleTranslucentLayer(const MapWinRec* map) {
     if (!map) return 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (l->displayMode != kLayerDisplayOff && LayerImageIsTranslucent(l)) return 1;
     return 0;
 }
 
 Flag16 MapWinHasVisibleSeeThroughLayer(const MapWinRec* map) {
     if (!map) return 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (l->displayMode != kLayerDisplayOff && (LayerImageIsTransparent(l) || LayerImageIsTranslucent(l)))
             return 1;
     return 0;
@@ -257,14 +254,14 @@ Flag16 MapWinHasVisibleSeeThroughLayer(const MapWinRec* map) {
 
 Flag16 MapWinUsesBitmapSymbols(const MapWinRec* map) {
     if (!map) return 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (l->displayMode != kLayerDisplayOff && LayerRecUsesBitmapSymbols(l)) return 1;
-    return map->cosmeticLayer && LayerRecUsesBitmapSymbols(map->cosmeticLayer) ? 1 : 0;
+    return map->content->cosmeticLayer && LayerRecUsesBitmapSymbols(map->content->cosmeticLayer) ? 1 : 0;
 }
 
 Flag16 MapWinHasHotlinkLayer(const MapWinRec* map) {
     if (!map) return 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (LayerHasHotlinkAtZoom(l, map)) return 1;
     return 0;
 }
@@ -307,15 +304,13 @@ Flag16 LayerListIndexOfNth(const LayerList* list, int count, int* index) {
     return i >= 0 || count == 0 ? 1 : 0;
 }
 
-Flag16 TableSetMapBoundsFromView(PwlWindow* window, LayerRec* layer) {
+Flag16 TableSetMapBoundsFromView(const MapViewport& viewport, LayerRec* layer) {
     BaseTableRec* base = layer ? layer->baseTable : nullptr;
     if (!base || !LayerTableIsWritable(layer)) {
         ReportError(kSevError, kMsgCannotChange, layer && layer->table ? layer->table->alias : "");
         return 0;
     }
-    IntRect client{}, view{}, data{};
-    MapWinClientRect(window, &client);
-    view = client;
+    IntRect view = viewport.device, data{};
     if (!XformViewToDataRect(&layer->mapTransform, &view, &data)) return 0;
     MapPartRec* part = &base->mapPart;
     if (!MapPartOpen(part, kFileAccessUpdate)) return 0;

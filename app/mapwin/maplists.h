@@ -9,6 +9,7 @@
 
 struct PwlWindow;
 struct MapContent;
+struct MapViewport;
 struct MapWinRec;
 struct LayerRec;
 struct LayerList;
@@ -36,12 +37,13 @@ struct LayerCopyArgs {
 };
 Flag16 LayerListCopy(const LayerCopyArgs* args);
 
-LayerRec* MapWinGetLayer(PwlWindow* window, int n);
-void MapWinLayerName(PwlWindow* window, int n, char* buffer, int size);
-ThemeRec* MapWinLayerTheme(PwlWindow* window, int n);
+// The layers of a content (null: none), by their 0-based index.
+LayerRec* MapWinGetLayer(const MapContent* map, int n);
+void MapWinLayerName(const MapContent* map, int n, char* buffer, int size);
+ThemeRec* MapWinLayerTheme(const MapContent* map, int n);
 // -1 when the layer is not in the map.
-int MapWinLayerIndex(PwlWindow* window, const LayerRec* layer);
-int MapWinLayerCount(PwlWindow* window);
+int MapWinLayerIndex(const MapContent* map, const LayerRec* layer);
+int MapWinLayerCount(const MapContent* map);
 TableRec* MapWinCosmeticTable(const MapWinRec* map);
 
 Flag16 LayerMatchesTable(const MapWinRec* map, const LayerRec* layer, const TableRec* table, int matchFlags);
@@ -55,7 +57,7 @@ LayerRec* LayerFindThemeBase(LayerRec* layer);
 Flag16 MapWinRemoveLayer(LayerList* list, int n, PwlWindow* owner, int selectNext, int freeIt);
 
 int MapWinCountImageLayers(const MapWinRec* map, LayerRec** last);
-int MapWinCountVisibleWms(const MapWinRec* map);
+int MapWinCountVisibleWms(const MapContent* map);
 // Layers among the first layerCount that have a legend (theme layers and continuous grids).
 int MapWinCountLegendLayers(const MapWinRec* map);
 Flag16 MapWinHasPlainUnlinkedLayer(const MapWinRec* map);
@@ -79,4 +81,4 @@ Flag16 LayerListIndexOfNth(const LayerList* list, int count, int* index);
 // The window's visible area becomes the map bounds of the layer's table (its
 // default view), written to the table's map file; 0 after a report (891 for a
 // table that cannot be changed).
-Flag16 TableSetMapBoundsFromView(PwlWindow* window, LayerRec* layer);
+Flag16 TableSetMapBoundsFromView(const MapViewport& viewport, LayerRec* layer);

@@ -25,13 +25,17 @@ void* MapWinRecordPicture(PwlWindow* window, std::int32_t width, std::int32_t he
     if (!MapTargetMetafileBegin(&target, width, height)) return nullptr;
     const IntRect device{0, 0, width, height};
     MapRenderView view{};
-    MapRenderViewFit(rec, &device, &view);
-    MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
-    options.resolution = resolution;
-    options.framed = WinOptionWord(window, 3) != 0 ? 1 : 0;
-    const MapRenderLegends whole{device, IntPoint{0, 0}};
-    options.legends = &whole;
-    MapRender(rec, &view, &target, &options);
+    MapRenderViewFit(rec->content, &device, &view);
+    MapRenderSettings settings = MapRenderSettingsFor(kMapOutputExport, view);
+    settings.resolution = resolution;
+    settings.framed = WinOptionWord(window, 3) != 0 ? 1 : 0;
+    const MapRenderLegends whole{device, IntPoint{0, 0}, window};
+    settings.legends = &whole;
+    // The caption of one export is drawn once, then goes.
+    settings.caption = rec->captionText;
+    MapRenderResult result{static_cast<MapLabelState*>(rec->labelState), 0};
+    MapRender(rec->content, settings, &target, &result);
+    MapWinSetCaption(rec, nullptr);
     return MapTargetMetafileEnd(&target);
 }
 
@@ -96,9 +100,8 @@ void MetafilePictExtents(std::int32_t width, std::int32_t height, int xres, int 
     *yExt = static_cast<std::int32_t>(y);
 }
 
-Flag16 MapWinExportMetafile(PwlWindow* window, const char* path, int format, std::int32_t width,
-                            std::int32_t height, std::int32_t resolution, int inch) {
-    void* picture = MapWinRecordPicture(window, width, height, resolution);
+Flag16 MapMetaWriteFile(void* picture, const char* path, int format, std::int32_t width, std::int32_t height,
+                        int inch) {
     bool written = false;
     if (picture && format == kExportEmf) {
         written = pwl_emf_write_file(static_cast<PwlNobj>(picture), path) == 1;
@@ -124,4 +127,10 @@ Flag16 MapWinExportMetafile(PwlWindow* window, const char* path, int format, std
         return 0;
     }
     return 1;
+}
+
+Flag16 MapWinExportMetafile(PwlWindow* window, const char* path, int format, std::int32_t width,
+                            std::int32_t height, std::int32_t resolution, int inch) {
+    return MapMetaWriteFile(MapWinRecordPicture(window, width, height, resolution), path, format, width,
+                            height, inch);
 }

@@ -32,6 +32,9 @@ void* MapWinRecordPicture(PwlWindow* window, std::int32_t width, std::int32_t he
 // that cannot be written whole is removed. 1 on success.
 Flag16 MapWinExportMetafile(PwlWindow* window, const char* path, int format, std::int32_t width,
                             std::int32_t height, std::int32_t resolution, int inch);
+// Writes a recorded picture (destroyed in every case) as that file.
+Flag16 MapMetaWriteFile(void* picture, const char* path, int format, std::int32_t width, std::int32_t height,
+                        int inch);
 // A recorded picture (drawn as an enhanced metafile records) as the bits of
 // a Windows metafile: 16-bit coordinates, cut to the nearest that fit. 0 and
 // no bits when it cannot be converted. The picture stays the caller's.

@@ -37,8 +37,8 @@ std::string SetMap() {
     return Text(kStrSetMap) + " ";
 }
 
-void Recompute(PwlWindow* window, MapWinRec* map) {
-    MapWinRecomputePrecision(window, map);
+void Recompute(MapWinRec* map) {
+    MapViewRecomputePrecision(map->content, MapWinViewport(map));
 }
 
 }  // namespace
@@ -47,24 +47,26 @@ void MapOptionsSetDialog(MapOptionsDialogFn run) {
     gOptionsDialog = run;
 }
 
-void MapOptionsFill(MapWinRec* map, PwlWindow* window, MapOptionsState* s) {
+void MapOptionsFill(MapWinRec* map, MapOptionsState* s) {
+    PwlWindow* window = map ? map->window : nullptr;
     *s = MapOptionsState{};
     if (!map) return;
     s->result = 0;
     s->scrollBars = map->scrollBars ? 1 : 0;
     s->autoscroll = map->autoscroll ? 1 : 0;
-    s->coordDisplay = map->xyUnits.display;
+    s->coordDisplay = map->content->xyUnits.display;
     s->statusMode = map->statusMode;
     s->resizeMode = map->resizeKeepsZoom;
-    s->coordUnits = static_cast<std::uint16_t>(map->xyUnits.unit);
-    s->distanceUnits = static_cast<std::uint16_t>(map->distanceUnits.unit);
-    s->areaUnits = static_cast<std::uint16_t>(map->areaUnits.unit);
-    s->distanceType = static_cast<std::int16_t>(map->distanceType);
-    DistanceTypeCheck(&s->distanceType, &map->coordSys, &s->sphericalAllowed, &s->cartesianAllowed, 0);
-    s->coordSys = map->coordSys;
-    s->imageLayer = map->imageLayer;
+    s->coordUnits = static_cast<std::uint16_t>(map->content->xyUnits.unit);
+    s->distanceUnits = static_cast<std::uint16_t>(map->content->distanceUnits.unit);
+    s->areaUnits = static_cast<std::uint16_t>(map->content->areaUnits.unit);
+    s->distanceType = static_cast<std::int16_t>(map->content->distanceType);
+    DistanceTypeCheck(&s->distanceType, &map->content->coordSys, &s->sphericalAllowed, &s->cartesianAllowed,
+                      0);
+    s->coordSys = map->content->coordSys;
+    s->imageLayer = map->content->imageLayer;
     std::int16_t method = 0;
-    if (map->clip) MapWinClipMethod(map->clip, &method);
+    if (map->content->clip) MapWinClipMethod(map->content->clip, &method);
     s->clipMethod = method;
     (void)window;
 }
@@ -143,7 +145,7 @@ Flag16 MapWinOptionsDialog(MapWinRec* map) {
     PwlWindow* window = MapUiFrontWindow();
     if (!map || MapWinFromWindow(window) != map) return 0;
     MapOptionsState before{}, after{};
-    MapOptionsFill(map, window, &before);
+    MapOptionsFill(map, &before);
     after = before;
     if (!gOptionsDialog || !gOptionsDialog(&after) || after.result != 1) return 0;
     std::vector<std::string> statements;
@@ -151,47 +153,48 @@ Flag16 MapWinOptionsDialog(MapWinRec* map) {
     Flag16 ok = 1;
     for (std::size_t i = 0; i < statements.size(); ++i) {
         if (!RunStatementText(statements[i].c_str(), 1)) ok = 0;
-        if (i == 0) MapWinUpdateStatusBar(window, map);
+        if (i == 0) MapWinUpdateStatusBar(map);
     }
     return ok;
 }
 
-void MapWinSetCoordUnits(PwlWindow* window, MapWinRec* map, int unit) {
+void MapWinSetCoordUnits(MapWinRec* map, int unit) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map || !UnitIsValid(unit)) return;
     DPoint p = map->cursorPos;
-    PointConvertUnits(&p, unit, &map->cursorPos, map->xyUnits.unit, &map->coordSys);
+    PointConvertUnits(&p, unit, &map->cursorPos, map->content->xyUnits.unit, &map->content->coordSys);
     map->cursorPos = p;
-    map->xyUnits.unit = static_cast<std::int16_t>(unit);
-    Recompute(window, map);
-    MapWinComputeScale(window, map);
+    map->content->xyUnits.unit = static_cast<std::int16_t>(unit);
+    Recompute(map);
+    MapWinComputeScale(map);
     MapWinNotifyLegends(window);
 }
 
-void MapWinSetAreaUnits(PwlWindow* window, MapWinRec* map, int unit) {
+void MapWinSetAreaUnits(MapWinRec* map, int unit) {
     if (!map || !UnitIsValid(unit)) return;
-    map->areaUnits.unit = static_cast<std::int16_t>(unit);
-    Recompute(window, map);
+    map->content->areaUnits.unit = static_cast<std::int16_t>(unit);
+    Recompute(map);
 }
 
 void MapWinSetRulerUnits(const MapRulerUnitsArgs* a) {
     if (!a || !a->map || !UnitIsValid(a->unit)) return;
     MapWinRec* map = a->map;
-    const int old = map->distanceUnits.unit;
+    const int old = map->content->distanceUnits.unit;
     RulerRec* r = RulerRecord();
     if (r && a->window && r->boundWindow == a->window) {
         UnitsConvert(&r->segmentLength, a->unit, r->segmentLength, old);
         UnitsConvert(&r->pathLength, a->unit, r->pathLength, old);
         MapUiInvalidate(RulerWindow());
     }
-    UnitsConvert(&map->settledZoom, a->unit, map->settledZoom, old);
-    UnitsConvert(&map->zoom, a->unit, map->zoom, old);
+    UnitsConvert(&map->content->settledZoom, a->unit, map->content->settledZoom, old);
+    UnitsConvert(&map->content->zoom, a->unit, map->content->zoom, old);
     UnitsConvert(&map->measuredDistance, a->unit, map->measuredDistance, old);
-    map->distanceUnits.unit = static_cast<std::int16_t>(a->unit);
-    Recompute(a->window, map);
-    MapWinComputeScale(a->window, map);
+    map->content->distanceUnits.unit = static_cast<std::int16_t>(a->unit);
+    Recompute(map);
+    MapWinComputeScale(map);
     MapWinNotifyLegends(a->window);
 }
 
 int MapWinDistanceUnits(const MapWinRec* map) {
-    return map ? map->distanceUnits.unit : static_cast<std::int16_t>(kUnitMile);
+    return map ? map->content->distanceUnits.unit : static_cast<std::int16_t>(kUnitMile);
 }

@@ -30,7 +30,7 @@ struct MapOptionsState {
     std::int16_t clipMethod;
 };
 
-void MapOptionsFill(MapWinRec* map, PwlWindow* window, MapOptionsState* state);
+void MapOptionsFill(MapWinRec* map, MapOptionsState* state);
 // The statements that carry the change from `before` to `after`, in the order they run.
 void MapOptionsStatements(const MapOptionsState* before, const MapOptionsState* after,
                           std::vector<std::string>* out);
@@ -41,8 +41,8 @@ Flag16 MapWinOptionsDialog(MapWinRec* map);
 // system from an image layer.
 Flag16 MapOptionsProjectionAllowed(const MapOptionsState* state);
 
-void MapWinSetCoordUnits(PwlWindow* window, MapWinRec* map, int unit);
-void MapWinSetAreaUnits(PwlWindow* window, MapWinRec* map, int unit);
+void MapWinSetCoordUnits(MapWinRec* map, int unit);
+void MapWinSetAreaUnits(MapWinRec* map, int unit);
 struct MapRulerUnitsArgs {
     PwlWindow* window;
     MapWinRec* map;

@@ -69,10 +69,10 @@ TableRec* DrawTableOf(const LayerRec* layer) {
 }
 
 // A theme layer has no table of its own: it draws through the layer it was made on.
-const CoordTransform* DrawXformOf(LayerRec* layer) {
-    if (layer->table || !layer->theme) return MapLayerXform(layer);
+const CoordTransform* DrawXformOf(const MapRenderCtx* rc, LayerRec* layer) {
+    if (layer->table || !layer->theme) return MapLayerXform(rc, layer);
     LayerRec* base = LayerFindThemeBase(layer->next);
-    return MapLayerXform(base ? base : layer);
+    return MapLayerXform(rc, base ? base : layer);
 }
 
 // The layer whose table system the objects of a layer's pass are in.
@@ -193,7 +193,7 @@ Flag16 DeferredLinesDraw(MapDrawCtx* ctx, LayerRec* layer, int kind, int labelle
                             result = 0;
                             break;
                         }
-                        if (pass == 0 && labelled && drawn) LayerLabelCollect(layer, &o);
+                        if (pass == 0 && labelled && drawn) LayerLabelCollect(ctx->render, layer, &o);
                     }
                 }
                 ObjFreeData(&o);
@@ -420,7 +420,7 @@ void DotDensityDraw(const ThemeRec* theme, const MapObject* o, PwlWindow* window
 
 Flag16 MapDrawLayerObject(MapDrawCtx* ctx, LayerRec* layer, int kind, MapObject* o, const MapRowStyle* style,
                           int* drawn, int partFlags) {
-    const CoordTransform* t = DrawXformOf(layer);
+    const CoordTransform* t = DrawXformOf(ctx->render, layer);
     switch (kind) {
         case kLayerKindCosmetic:
         case kLayerKindGraphic:
@@ -471,9 +471,9 @@ namespace {
 Flag16 DrawObjectLayer(MapDrawCtx* ctx, LayerRec* layer, int kind, LayerRec* above, int kindAbove,
                        int cosmetic, int partial, MapDeferredLines* deferred) {
     TableRec* table = DrawTableOf(layer);
-    const CoordTransform* xf = DrawXformOf(layer);
+    const CoordTransform* xf = DrawXformOf(ctx->render, layer);
     IntRect client{};
-    MapRenderDeviceRect(ctx->rec, ctx->window, &client);
+    MapRenderDeviceRect(ctx->render, ctx->window, &client);
     // The client area widened by a margin, in the layer's data coordinates.
     IntRect view{client.x1 - 8, client.y1 - 8, client.x2 + 8, client.y2 + 8};
     IntRect data{};
@@ -489,7 +489,8 @@ Flag16 DrawObjectLayer(MapDrawCtx* ctx, LayerRec* layer, int kind, LayerRec* abo
     Flag16 result = 1;
     std::int32_t count = 0;
     // Label hook: the layer's label pass begins; drawn objects become candidates.
-    const int collect = cosmetic || !LayerVisibleAtZoom(layer, ctx->rec) ? 0 : LayerLabelBeginPass(layer);
+    const int collect =
+        cosmetic || !LayerVisibleAtZoom(layer, ctx->rec) ? 0 : LayerLabelBeginPass(ctx->render, layer);
     const bool rows = !(layer->theme && layer->displayMode == kLayerDisplayValue);
     MapObject o;
     InitMapObject(&o, kObjNone);
@@ -530,7 +531,7 @@ Flag16 DrawObjectLayer(MapDrawCtx* ctx, LayerRec* layer, int kind, LayerRec* abo
             result = 0;
             break;
         }
-        if (collect && drawn) LayerLabelCollect(layer, &o);  // label hook
+        if (collect && drawn) LayerLabelCollect(ctx->render, layer, &o);  // label hook
         ++count;
         if ((count & 255) == 0) WinDrawTick();
     }
@@ -553,9 +554,9 @@ Flag16 DrawThemeObjects(MapDrawCtx* ctx, LayerRec* layer) {
     const ThemeRec* theme = layer->theme;
     const ThmChartStore* store = theme ? theme->s.charts : nullptr;
     if (!store) return 1;
-    const CoordTransform* xf = DrawXformOf(layer);
+    const CoordTransform* xf = DrawXformOf(ctx->render, layer);
     IntRect client{};
-    MapRenderDeviceRect(ctx->rec, ctx->window, &client);
+    MapRenderDeviceRect(ctx->render, ctx->window, &client);
     IntRect view{client.x1 - 64, client.y1 - 64, client.x2 + 64, client.y2 + 64};
     IntRect data{};
     XformViewToDataRect(xf, &view, &data);
@@ -606,11 +607,11 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
     }
     // A seamless layer draws the sheets its view meets, each in its place.
     if (!cosmetic && LayerIsSeamless(layer)) return MapWinDrawSeamlessLayer(ctx, layer, partial);
-    if (LayerIsImageLike(layer)) return RasterLayerDraw(ctx->window, ctx->rec, MapLayerXform(layer), layer);
+    if (LayerIsImageLike(layer)) return RasterLayerDraw(ctx, layer);
     if ((kind == kLayerKindChart || kind == kLayerKindGraduated) && layer->theme && !cosmetic) {
         // A hidden chart layer draws nothing, whatever themes stand above it.
         Flag16 drawn = ctx->themesOnly ? 1 : DrawThemeObjects(ctx, layer);
-        if (drawn && !ctx->themesOnly && layer->legendFrame) ThmLegendDrawOnMap(ctx->window, ctx->rec, layer);
+        if (drawn && !ctx->themesOnly && layer->legendFrame) ThmLegendDrawOnMap(ctx, layer);
         ctx->themesOnly = 0;
         return drawn;
     }
@@ -622,27 +623,31 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
     Flag16 result = DrawObjectLayer(ctx, layer, kind, above, kindAbove, cosmetic, partial, &deferred);
     if (acquire) ReleaseTable(table);
     // A legend frame layer shows the theme legend of the layer it stands for.
-    if (result && !ctx->themesOnly && layer->legendFrame) ThmLegendDrawOnMap(ctx->window, ctx->rec, layer);
+    if (result && !ctx->themesOnly && layer->legendFrame) ThmLegendDrawOnMap(ctx, layer);
     ctx->themesOnly = 0;
     return result;
 }
 
-Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int16_t* rect, int partial,
-                        int fromLayer, int labels) {
-    // The labels go to the window record's state, or to a render's own.
-    if (!MapContentLabelState(rec)) labels = 0;
+Flag16 MapWinDrawLayers(const MapRenderCtx& rc, const std::int16_t* rect, int partial, int fromLayer,
+                        int labels) {
+    const MapContent* rec = rc.content;
+    PwlWindow* window = rc.draw;
+    if (!rec) return 0;
+    // The labels go where the context keeps them.
+    if (!rc.labels) labels = 0;
     if (UserBreakPending(0)) return 0;
     int top = rec->layerCount - 1;
     if (fromLayer > top) fromLayer = top;
     MapDrawCtx ctx{};
+    ctx.render = &rc;
     ctx.window = window;
     ctx.rec = rec;
-    MapClipBegin(window, rec, &ctx.clip);
+    MapClipBegin(&rc, &ctx.clip);
     if (!IdSetCreate(&ctx.selRows)) ctx.selRows = nullptr;
     if (TargetIsSet() && !IdSetCreate(&ctx.tgtRows)) ctx.tgtRows = nullptr;
     MapWinVisibleValueThemeSet(rec, &ctx.visibleThemes);
     // Label hook: the label pass of this redraw.
-    if (labels) MapLabelBeginRedraw(rec, window, rect, fromLayer == top ? 1 : 0);
+    if (labels) MapLabelBeginRedraw(&rc, rect, fromLayer == top ? 1 : 0);
     int labelFrom = fromLayer;
     Flag16 result = 1;
     for (int i = fromLayer; i >= 0 && result; --i) {
@@ -656,7 +661,7 @@ Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int
         result = MapWinDrawLayer(&ctx, layer, 0, partial);
         // Label hook: labels of the layers so far, right above them.
         if (labels && result && layer && (layer->flags & kLayerLabelsHere)) {
-            MapWinDrawLabels(rec, &ctx, labelFrom, i, 0);
+            MapWinDrawLabels(&ctx, labelFrom, i, 0);
             labelFrom = i - 1;
         }
     }
@@ -667,9 +672,9 @@ Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int
     // Label hook: the remaining labels, and the end of the pass (also after a break).
     if (labels) {
         if (result)
-            MapWinDrawLabels(rec, &ctx, labelFrom, 0, 1);
+            MapWinDrawLabels(&ctx, labelFrom, 0, 1);
         else
-            MapWinDrawLabels(rec, &ctx, -1, 0, 1);
+            MapWinDrawLabels(&ctx, -1, 0, 1);
     }
     if (!partial && result) {
         // The selection and the target over everything drawn.
@@ -677,20 +682,20 @@ Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int
         MapRowStyle styles{};
         if (ctx.selLayer) {
             SelectionHighlightStyles(&styles);
-            LayerDrawSelectedRows(window, ctx.selLayer, ctx.selTable, ctx.selRows, &styles, 1);
+            LayerDrawSelectedRows(&ctx, ctx.selLayer, ctx.selTable, ctx.selRows, &styles, 1);
         } else {
             // Without selected rows the selected labels are shown instead.
             MapWinDrawSelectedLabels(window);
         }
         if (ctx.tgtLayer) {
             MapTargetHighlightStyles(&styles);
-            LayerDrawSelectedRows(window, ctx.tgtLayer, ctx.tgtTable, ctx.tgtRows, &styles, 0);
+            LayerDrawSelectedRows(&ctx, ctx.tgtLayer, ctx.tgtTable, ctx.tgtRows, &styles, 0);
         }
     }
     FreeHandle(&ctx.selRows);
     FreeHandle(&ctx.tgtRows);
     FreeHandle(&ctx.visibleThemes);
-    MapClipEnd(window, &ctx.clip);
+    MapClipEnd(&ctx.clip);
     return result;
 }
 
@@ -710,20 +715,21 @@ MapToolFeedbackHold::~MapToolFeedbackHold() {
     if (--gFeedbackHoldDepth == 0 && h->toolFeedbackSuspend) h->toolFeedbackSuspend(1, window_);
 }
 
-Flag16 MapWinPaint(PwlWindow* window, MapWinRec* rec, PwlEvent*) {
-    if (!rec->layers.first || rec->paintHeld) return 1;
+Flag16 MapWinPaint(MapWinRec* rec, PwlEvent*) {
+    PwlWindow* window = rec ? rec->window : nullptr;
+    if (!rec->content->layers.first || rec->paintHeld) return 1;
     if (!rec->redrawOwed && WinOffscreenHasBuffer(window) && !WinOffscreenHasDirty(window) &&
         WinOffscreenPaint(window))
         return 1;
-    return MapWinRedrawNow(window);
+    return MapWinRedrawNow(rec);
 }
 
-Flag16 MapWinRedrawNow(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
+Flag16 MapWinRedrawNow(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec) return 0;
     // Asked again from inside its own redraw: that one is begun again, not nested.
-    if (MapRenderOwnRedrawUnderWay(rec)) {
-        MapWinInvalidate(window);
+    if (rec->redrawing) {
+        MapWinInvalidate(rec);
         return 1;
     }
     Flag16 r = 1;
@@ -734,33 +740,36 @@ Flag16 MapWinRedrawNow(PwlWindow* window) {
         WinOffscreenFit(window);
         WinOffscreenAddDirty(window, nullptr);
         MapRenderView view{};
-        MapRenderViewOfContent(rec, &view);
+        MapRenderViewOfContent(rec->content, MapWinViewport(rec), &view);
         MapRenderTarget target = MapTargetOfWindow(window);
-        const MapRenderOptions options = MapRenderOptionsFor(kMapOutputScreen);
-        r = MapRender(rec, &view, &target, &options);
+        MapRenderSettings settings = MapRenderSettingsFor(kMapOutputScreen, view);
+        settings.emptyNote = rec->nothingToShow;
+        settings.editMode = rec->editMode;
+        MapRenderResult result{static_cast<MapLabelState*>(rec->labelState), 0};
+        ++rec->redrawing;
+        r = MapRender(rec->content, settings, &target, &result);
+        --rec->redrawing;
         if (!rec->redrawOwed) break;
     }
     return r;
 }
 
-void MapWinInvalidate(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
+void MapWinInvalidate(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec) return;
     rec->redrawOwed = 1;
     ++rec->changeSerial;
     WinOffscreenAddDirty(window, nullptr);
-    if (MapRenderOwnRedrawUnderWay(rec)) UserBreakRaise();
+    if (rec->redrawing) UserBreakRaise();
     MapSysInvalidate(window);
 }
 
-Flag16 MapWinUpdateNow(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
+Flag16 MapWinUpdateNow(MapWinRec* rec) {
     if (!rec) return 0;
-    return rec->redrawOwed ? MapWinRedrawNow(window) : 1;
+    return rec->redrawOwed ? MapWinRedrawNow(rec) : 1;
 }
 
-void MapWinRedraw(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
+void MapWinRedraw(MapWinRec* rec) {
     if (!rec) {
         ReportError(kSevError, kMsgWindowNotMapOrLayout);
         return;
@@ -769,28 +778,29 @@ void MapWinRedraw(PwlWindow* window) {
         rec->pendingRedraw = 1;
         return;
     }
-    DRect v = rec->view;
-    MapWinSetView(window, rec, &v, 1, 0);
+    DRect v = rec->content->view;
+    MapWinSetView(rec, &v, 1, 0);
 }
 
-Flag16 MapWinRasterPalettes(PwlWindow*, MapWinRec*, const std::int16_t*) {
+Flag16 MapWinRasterPalettes(MapWinRec*, const std::int16_t*) {
     // Raster layers are drawn by the raster engine, which keeps no palette here.
     return 0;
 }
 
-Flag16 LayerDrawSelectedRows(PwlWindow* window, LayerRec* layer, TableRec* table, MemHandle ids,
+Flag16 LayerDrawSelectedRows(const MapDrawCtx* ctx, LayerRec* layer, TableRec* table, MemHandle ids,
                              const MapRowStyle* styles, int useEditMode) {
-    if (!layer || !table || !ids || IdSetCount(&ids) == 0) return 1;
-    MapWinRec* rec = MapWinFromWindow(window);
-    // While reshaping the nodes of the selected object show.
+    if (!ctx || !layer || !table || !ids || IdSetCount(&ids) == 0) return 1;
+    PwlWindow* window = ctx ? ctx->window : nullptr;
+    // While reshaping the nodes of the selected object show (on the map window's own screen).
     const int editable = useEditMode ? static_cast<int>(layer->flags & kLayerEditable) : 0;
-    const int mode = useEditMode && rec ? static_cast<int>(rec->editMode) : static_cast<int>(kHighlightPlain);
+    const int editMode = ctx->render && ctx->render->ownScreen ? ctx->render->editMode : 0;
+    const int mode = useEditMode ? editMode : static_cast<int>(kHighlightPlain);
     SearchCursor cursor;
     if (!SearchCursorOpen(&cursor, table)) {
         SearchCursorClose(&cursor);
         return 1;
     }
-    const CoordTransform* t = DrawXformOf(layer);
+    const CoordTransform* t = DrawXformOf(ctx->render, layer);
     MapObject o;
     InitMapObject(&o, kObjNone);
     Flag16 result = 1;
@@ -809,9 +819,9 @@ Flag16 LayerDrawSelectedRows(PwlWindow* window, LayerRec* layer, TableRec* table
     return result;
 }
 
-Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
-                               std::int32_t oneRow, int knownPresent, MapWinRec* rec, MemHandle* collected,
-                               int highlight) {
+Flag16 MapWinDrawSelectionRows(MapWinRec* rec, LayerRec* layer, TableRec* table, const MemHandle* rows,
+                               std::int32_t oneRow, int knownPresent, MemHandle* collected, int highlight) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!window || !layer || !table || !rec) return 0;
     if (!rows && oneRow <= 0) return 1;
     MapRowStyle styles{};
@@ -819,9 +829,9 @@ Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* tab
         SelectionHighlightStyles(&styles);
     else
         MapTargetHighlightStyles(&styles);
-    const CoordTransform* xf = DrawXformOf(layer);
+    const CoordTransform* xf = DrawXformOf(nullptr, layer);
     IntRect client{};
-    MapRenderDeviceRect(rec, window, &client);
+    MapWinClientRect(window, &client);
     IntRect data{};
     XformViewToDataRect(xf, &client, &data);
     RectNormalize(&data);
@@ -872,34 +882,34 @@ Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* tab
     return result;
 }
 
-Flag16 MapWinPartialRedraw(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
-                           std::int32_t oneRow, int knownPresent, MapWinRec* rec, MemHandle* collected) {
+Flag16 MapWinPartialRedraw(MapWinRec* rec, LayerRec* layer, TableRec* table, const MemHandle* rows,
+                           std::int32_t oneRow, int knownPresent, MemHandle* collected) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!window || !rec) return 0;
     if (!WinOffscreenHasBuffer(window))
-        return MapWinDrawSelectionRows(window, layer, table, rows, oneRow, knownPresent, rec, collected, 1);
+        return MapWinDrawSelectionRows(rec, layer, table, rows, oneRow, knownPresent, collected, 1);
     // A redraw still owed draws every highlight; inverting these now as well
     // would take them off again.
     if (rec->redrawOwed || WinOffscreenHasDirty(window)) return 1;
     // Into the picture, so that the next paint from it keeps the highlights.
     MapToolFeedbackHold hold(window);
     WinDrawBegin(window, 0);
-    Flag16 ok = MapWinDrawSelectionRows(window, layer, table, rows, oneRow, knownPresent, rec, collected, 1);
+    Flag16 ok = MapWinDrawSelectionRows(rec, layer, table, rows, oneRow, knownPresent, collected, 1);
     WinDrawEnd(window, 1);
     return ok;
 }
 
-Flag16 MapWinDrawTargetRows(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
-                            MapWinRec* rec) {
-    return MapWinDrawSelectionRows(window, layer, table, rows, 0, 0, rec, nullptr, 0);
+Flag16 MapWinDrawTargetRows(MapWinRec* rec, LayerRec* layer, TableRec* table, const MemHandle* rows) {
+    return MapWinDrawSelectionRows(rec, layer, table, rows, 0, 0, nullptr, 0);
 }
 
-void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
-    if (!rec) rec = MapWinFromWindow(window);
+void MapWinRefreshOrRedraw(MapWinRec* rec, int fromLayer) {
     if (!rec) return;
+    PwlWindow* window = rec ? rec->window : nullptr;
     // A paint that cannot be done at once, or no picture to draw over: a full redraw.
     if (rec->redrawOwed || !WinOffscreenHasBuffer(window) || WinOffscreenHasDirty(window) ||
-        MapWinRasterPalettes(window, rec, nullptr)) {
-        MapWinRedraw(window);
+        MapWinRasterPalettes(rec, nullptr)) {
+        MapWinRedraw(rec);
         return;
     }
     UserBreakPending(1);
@@ -911,7 +921,7 @@ void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
     Flag16 ok = 1;
     const SelectionState* sel = SelectionGet();
     LayerRec* selLayer = MapWinSelectionLayer(rec);
-    for (LayerRec* l = rec->layers.first; !selLayer && sel->base && l; l = l->next)
+    for (LayerRec* l = rec->content->layers.first; !selLayer && sel->base && l; l = l->next)
         if (LayerIsSelectableVector(l) && l->table && BaseTableOf(l->table) == sel->base) selLayer = l;
     // Highlights are drawn inverting: the ones on the picture are taken away
     // first, so that those under layers not drawn again do not vanish.
@@ -922,19 +932,21 @@ void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
     auto highlights = [&](bool first) {
         if (ids) {
             if (first)
-                MapWinDrawSelectionRows(window, selLayer, selLayer->table, ids, 0, 0, rec, &collected, 1);
+                MapWinDrawSelectionRows(rec, selLayer, selLayer->table, ids, 0, 0, &collected, 1);
             else
-                MapWinDrawSelectionRows(window, selLayer, selLayer->table, &collected, 0, 1, rec, nullptr, 1);
+                MapWinDrawSelectionRows(rec, selLayer, selLayer->table, &collected, 0, 1, nullptr, 1);
         } else if (!selLayer) {
             MapWinDrawSelectedLabels(window);
         }
-        if (target.layer) MapWinDrawTargetRows(window, target.layer, owner, TargetObjectList(), rec);
+        if (target.layer) MapWinDrawTargetRows(rec, target.layer, owner, TargetObjectList());
     };
     highlights(true);
     if (fromLayer >= 0) {
         int from = fromLayer - 1;
         if (from < 0) from = 0;
-        ok = MapWinDrawLayers(window, rec, nullptr, 1, from, 1);
+        const MapRenderCtx own = MapRenderCtxOwnScreen(rec->content, MapWinViewport(rec), window,
+                                                       static_cast<MapLabelState*>(rec->labelState));
+        ok = MapWinDrawLayers(own, nullptr, 1, from, 1);
     }
     if (ok) highlights(false);
     FreeHandle(&collected);

@@ -5,6 +5,7 @@
 #include <list>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
@@ -15,6 +16,7 @@ struct PwlWindow;
 struct PwlEvent;
 struct MapContent;
 struct MapWinRec;
+struct MapRenderCtx;
 struct LayerRec;
 struct CoordTransform;
 
@@ -23,8 +25,9 @@ struct TableRec;
 
 // One drawing pass.
 struct MapDrawCtx {
-    PwlWindow* window;
-    const MapContent* rec;  // the content drawn, which the pass leaves as it was
+    const MapRenderCtx* render;  // the render's context (render->draw, render->content)
+    DrawSurface* window;         // what is drawn on (render->draw)
+    const MapContent* rec;       // the content drawn, which the pass leaves as it was (render->content)
     int layerIndex;
     std::int16_t themesOnly;
     std::int32_t drawn;       // objects drawn in this pass
@@ -61,25 +64,25 @@ class MapToolFeedbackHold {
 };
 
 // The paint of a map window: its picture when that is whole, else a redraw.
-Flag16 MapWinPaint(PwlWindow* window, MapWinRec* rec, PwlEvent* event);
-// The layers, the cosmetic layer, the labels and (unless partial) the
-// highlights, drawn on window; rect {top, left, bottom, right} or null.
-// Renders (maprender.h) and the partial redraws of the window call it.
-// The labels placed go to the window record that owns the content.
-Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* content, const std::int16_t* rect, int partial,
-                        int fromLayer, int labels);
+Flag16 MapWinPaint(MapWinRec* rec, PwlEvent* event);
+// The layers, the cosmetic layer, the labels (into the context's) and (unless
+// partial) the highlights, drawn on the context's target; rect {top, left,
+// bottom, right} or null. Renders (maprender.h) and the partial redraws of
+// the window call it.
+Flag16 MapWinDrawLayers(const MapRenderCtx& rc, const std::int16_t* rect, int partial, int fromLayer,
+                        int labels);
 Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int partial);
-void MapWinRedraw(PwlWindow* window);
-void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer);
+void MapWinRedraw(MapWinRec* rec);
+void MapWinRefreshOrRedraw(MapWinRec* rec, int fromLayer);
 // Draws the window's picture now, whether a paint is owed or not.
-Flag16 MapWinRedrawNow(PwlWindow* window);
+Flag16 MapWinRedrawNow(MapWinRec* rec);
 // The picture is out of date: the window's next paint draws it (a redraw
 // under way is stopped and begun again). Every change of the view, the
 // layers, their styles or the selection ends here.
-void MapWinInvalidate(PwlWindow* window);
+void MapWinInvalidate(MapWinRec* rec);
 // Draws now when a paint is owed (for callers that need the picture before
 // the next paint); 1 when nothing was owed.
-Flag16 MapWinUpdateNow(PwlWindow* window);
+Flag16 MapWinUpdateNow(MapWinRec* rec);
 
 // The style of one row by its layer's kind (and the ranges and values themes
 // folded over it); *draw 0 when the row is not drawn. 0 when a row of a
@@ -91,13 +94,13 @@ Flag16 MapDrawLayerObject(MapDrawCtx* ctx, LayerRec* layer, int kind, MapObject*
                           const MapRowStyle* style, int* drawn, int partFlags);
 // The object with a style under the map's clipping (the drawing's clip work,
 // or null: unclipped).
-Flag16 MapDrawStyledObject(MapObject* object, PwlWindow* window, LayerRec* layer, MapClipWork* clip,
+Flag16 MapDrawStyledObject(MapObject* object, DrawSurface* window, LayerRec* layer, MapClipWork* clip,
                            const CoordTransform* transform, const MapRowStyle* style, int showArrows,
                            int showCentroids, int showNodes, int partFlags);
 
 // Dot density: the number of dots of a row's value, and their drawing.
 std::int32_t DotDensityCount(const MapObject* object, const ThemeRec* theme, const ValueCell* value);
-void DotDensityDraw(const ThemeRec* theme, const MapObject* object, PwlWindow* window,
+void DotDensityDraw(const ThemeRec* theme, const MapObject* object, DrawSurface* window,
                     const MapClipWork* clip, const CoordTransform* transform, std::int32_t count);
 
 // Whether the row takes part in a ranges or values theme (value: the theme
@@ -107,20 +110,19 @@ Flag16 ThmRowMatches(const ThemeRec* theme, std::int32_t row, ValueCell* value);
 Flag16 ThmApplyEntryStyle(const ThemeRec* theme, const ValueCell* value, const MapObject* object,
                           MapRowStyle* style);
 
-// Every row of `ids` drawn as selected through the layer's transform: with
-// useEditMode in the map's edit mode (the nodes show while reshaping), else
-// plainly. 0 when a user break stopped it.
-Flag16 LayerDrawSelectedRows(PwlWindow* window, LayerRec* layer, TableRec* table, MemHandle ids,
+// Every row of `ids` drawn as selected in the drawing through the layer's
+// transform: with useEditMode in the map window's edit mode (the nodes show
+// while reshaping, on its own screen), else plainly. 0 when a user break stopped it.
+Flag16 LayerDrawSelectedRows(const MapDrawCtx* ctx, LayerRec* layer, TableRec* table, MemHandle ids,
                              const MapRowStyle* styles, int useEditMode);
-// Partial redraws: the highlight of some rows of one layer (highlight on:
-// the selection's highlight, off: the target's style); rows null with oneRow
-// for a single row. Rows highlighted are added to `collected` when given.
-Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
-                               std::int32_t oneRow, int knownPresent, MapWinRec* rec, MemHandle* collected,
-                               int highlight);
-Flag16 MapWinPartialRedraw(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
-                           std::int32_t oneRow, int knownPresent, MapWinRec* rec, MemHandle* collected);
-Flag16 MapWinDrawTargetRows(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
-                            MapWinRec* rec);
+// Partial redraws of a map window: the highlight of some rows of one layer
+// (highlight on: the selection's highlight, off: the target's style); rows
+// null with oneRow for a single row. Rows highlighted are added to
+// `collected` when given.
+Flag16 MapWinDrawSelectionRows(MapWinRec* rec, LayerRec* layer, TableRec* table, const MemHandle* rows,
+                               std::int32_t oneRow, int knownPresent, MemHandle* collected, int highlight);
+Flag16 MapWinPartialRedraw(MapWinRec* rec, LayerRec* layer, TableRec* table, const MemHandle* rows,
+                           std::int32_t oneRow, int knownPresent, MemHandle* collected);
+Flag16 MapWinDrawTargetRows(MapWinRec* rec, LayerRec* layer, TableRec* table, const MemHandle* rows);
 // Whether the raster palette of the window changed (never with the images of this build).
-Flag16 MapWinRasterPalettes(PwlWindow* window, MapWinRec* rec, const std::int16_t* rect);
+Flag16 MapWinRasterPalettes(MapWinRec* rec, const std::int16_t* rect);

@@ -53,8 +53,8 @@ void DrawBand(PwlWindow* printWindow, void* data, PrintSettings* s) {
 void Layout(PrintSettings* s) {
     MapWinRec* rec = MapWinFromWindow(s->window);
     if (!rec) return;
-    s->distUnit = rec->distanceUnits.unit;
-    s->mapScale = rec->scale;
+    s->distUnit = rec->content->distanceUnits.unit;
+    s->mapScale = rec->content->scale;
     s->printScale = s->mapScale;
     if (!s->fixedPage && s->winWidth > 0 && s->winHeight > 0) {
         std::int32_t pw = 1, ph = 1;
@@ -70,8 +70,8 @@ void Layout(PrintSettings* s) {
 void LayoutLegend(PrintSettings* s) {
     MapWinRec* rec = MapWinFromWindow(s->window);
     if (!rec) return;
-    s->distUnit = rec->distanceUnits.unit;
-    s->mapScale = rec->scale;
+    s->distUnit = rec->content->distanceUnits.unit;
+    s->mapScale = rec->content->scale;
     s->printScale = s->mapScale;
 }
 
@@ -106,11 +106,11 @@ Flag16 MapPrintJobInit(MapPrintJob* job, PwlWindow* window, const PrintSettings*
     job->pictureWidth = std::max<std::int32_t>(1, s->wantWidth);
     job->pictureHeight = std::max<std::int32_t>(1, s->wantHeight);
     job->distUnit = s->distUnit;
-    job->zoomFactor = s->printScale > 0 ? s->printScale : rec->scale;
+    job->zoomFactor = s->printScale > 0 ? s->printScale : rec->content->scale;
     job->paperUnit = s->paperUnit > 0 ? s->paperUnit : static_cast<std::int16_t>(kUnitInch);
-    job->savedSys = rec->coordSys;
-    job->savedView = rec->view;
-    job->savedSavedView = rec->savedView;
+    job->savedSys = rec->content->coordSys;
+    job->savedView = rec->content->view;
+    job->savedSavedView = rec->content->savedView;
     return 1;
 }
 
@@ -158,7 +158,7 @@ Flag16 MapWinPrintBand(void*, MapPrintJob* job, int firstPage) {
     return 1;
 }
 
-Flag16 PrintPageFrame(MapPrintJob* job, PwlWindow*, IntRect* outRect, const CoordSysRec*) {
+Flag16 PrintPageFrame(MapPrintJob* job, IntRect* outRect, const CoordSysRec*) {
     if (!job || !outRect) return 0;
     // The whole picture in page coordinates: picture pixel p lies at page.x1 + p - tile.x1.
     const IntRect picture{job->page.x1 - job->tile.x1, job->page.y1 - job->tile.y1,
@@ -173,7 +173,7 @@ Flag16 PrintPageFrame(MapPrintJob* job, PwlWindow*, IntRect* outRect, const Coor
 Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job) {
     if (!rec || !job || !window) return 0;
     IntRect out{};
-    if (!PrintPageFrame(job, job->window, &out, &job->sys)) return 0;
+    if (!PrintPageFrame(job, &out, &job->sys)) return 0;
     // Drawn straight onto the page, so that the printer or the PDF gets the
     // map's text, lines and regions as they are: the whole picture's system
     // moved by whole pixels onto the page (picture pixel p at page.x1 + p -
@@ -184,18 +184,22 @@ Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job) {
     CSysShiftViewOrigin(&sys, shiftX, shiftY);
     const IntRect picture{shiftX, shiftY, shiftX + job->pictureWidth, shiftY + job->pictureHeight};
     const MapRenderLegends legends{IntRect{0, 0, job->pictureWidth, job->pictureHeight},
-                                   IntPoint{-shiftX, -shiftY}};
-    MapRenderOptions options = MapRenderOptionsFor(kMapOutputPrint);
-    options.resolution = job->resolution;
-    options.legends = &legends;
+                                   IntPoint{-shiftX, -shiftY}, rec->window};
     MapRenderTarget target = MapTargetOfPrinter(window);
     MapRenderView view{};
     MapRenderViewOfSystem(&sys, &picture, &view);
+    MapRenderSettings settings = MapRenderSettingsFor(kMapOutputPrint, view);
+    settings.resolution = job->resolution;
+    settings.legends = &legends;
+    // The caption of one output is drawn once, then goes.
+    settings.caption = rec->captionText;
     const std::int32_t state = DrawDev()->saveState(window);
     const std::int16_t clip[4] = {static_cast<std::int16_t>(out.y1), static_cast<std::int16_t>(out.x1),
                                   static_cast<std::int16_t>(out.y2), static_cast<std::int16_t>(out.x2)};
     DrawDev()->setClip(window, clip);
-    const Flag16 drawn = MapRender(rec, &view, &target, &options);
+    MapRenderResult result{static_cast<MapLabelState*>(rec->labelState), 0};
+    const Flag16 drawn = MapRender(rec->content, settings, &target, &result);
+    MapWinSetCaption(rec, nullptr);
     if (WinOptionWord(window, 3)) {
         // The frame of the whole picture, on the sides this page shows.
         const int right = picture.x2 - 1, bottom = picture.y2 - 1;
@@ -210,10 +214,11 @@ Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job) {
 
 void MapPrintJobEnd(MapPrintJob*) {}
 
-Flag16 MapWinPrint(PwlWindow* window, MapWinRec* rec) {
+Flag16 MapWinPrint(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!window || !rec) return 0;
     PrintSettings s;
-    PrintSettingsInit(rec->cartLegend ? kWinKindCartLegend : kWinKindMap, &s, window);
+    PrintSettingsInit(rec->content->cartLegend ? kWinKindCartLegend : kWinKindMap, &s, window);
     return PrintWithCallback(&s, window, nullptr, DrawBand, nullptr, StepPage);
 }
 

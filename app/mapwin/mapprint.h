@@ -7,6 +7,7 @@
 
 #include "coordsys/coordsys.h"
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 
 struct PwlWindow;
@@ -50,10 +51,10 @@ Flag16 MapPrintJobInit(MapPrintJob* job, PwlWindow* window, const PrintSettings*
 Flag16 MapWinPrintBand(void* unused, MapPrintJob* job, int firstPage);
 // The part of the page the picture covers (device pixels of the page), and
 // with a frame asked for, the frame drawn; 0 when the page shows nothing.
-Flag16 PrintPageFrame(MapPrintJob* job, PwlWindow* window, IntRect* outRect, const CoordSysRec* coordSys);
+Flag16 PrintPageFrame(MapPrintJob* job, IntRect* outRect, const CoordSysRec* coordSys);
 // Draws the current tile into the print window.
-Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job);
+Flag16 MapWinPrintPage(DrawSurface* page, MapWinRec* rec, MapPrintJob* job);
 // The end of a print (the map keeps its view throughout).
 void MapPrintJobEnd(MapPrintJob* job);
 // Command 112: prints the map window through the print loop.
-Flag16 MapWinPrint(PwlWindow* window, MapWinRec* rec);
+Flag16 MapWinPrint(MapWinRec* rec);

@@ -71,8 +71,8 @@ void PrintOptsMapInit(PwlWindow* d) {
     PrintSettings* s = PrintOptsCopy();
     PrintOptsRun* r = PrintOptsRunOf(d);
     if (MapWinRec* map = MapWinFromWindow(s->window)) {
-        s->distUnit = map->distanceUnits.unit;
-        s->mapScale = map->scale;
+        s->distUnit = map->content->distanceUnits.unit;
+        s->mapScale = map->content->scale;
     }
     if (s->sizeMode != 3) s->printScale = s->mapScale;
     if (s->sizeMode != 0 && s->sizeMode != 3) s->sizeMode = 2;

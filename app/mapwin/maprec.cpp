@@ -71,6 +71,22 @@ void FreeLayerList(LayerList* list) {
     list->last = nullptr;
 }
 
+// A zero-filled record of its own block with a content of its own, or null.
+MapBlock* NewBlock() {
+    MemHandle h = nullptr;
+    MapBlock* block = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(sizeof(MapBlock)), &h, &block)) return nullptr;
+    std::memset(block, 0, sizeof *block);
+    block->self = h;
+    block->content = MapContentCreate();
+    if (!block->content) {
+        FreeHandle(&h);
+        return nullptr;
+    }
+    block->viewport = MapViewportOfSize(1, 1);
+    return block;
+}
+
 }  // namespace
 
 void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
@@ -82,10 +98,10 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             MapWinOnCreate(window, rec);
             break;
         case kMapEvUpdate:
-            if (rec->layers.first) MapWinPaint(window, rec, event);
+            if (rec->content->layers.first) MapWinPaint(rec, event);
             break;
         case kMapEvSize:
-            if (rec->cosmeticLayer) MapWinOnSize(window, event, rec);
+            if (rec->content->cosmeticLayer) MapWinOnSize(event, rec);
             // Legends inside the map stay within it.
             if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 4);
             break;
@@ -105,13 +121,21 @@ namespace {
 // without layers closes (with its record).
 void TableGoing(void*, TableRec* table, int code) {
     if (!table || table->tableClass == kClassCosmetic) return;
+    std::vector<const MapContent*> shown;
     for (PwlWindow* w : MapSysWindowsOfKind(kWinKindMap)) {
         MapWinRec* rec = MapSysIsValid(w) ? MapWinFromWindow(w) : nullptr;
         if (!rec) continue;
+        shown.push_back(rec->content);
         NotifyEvent n{};
         n.code = code;
         n.table = table;
-        MapWinInternalEvent(w, &n, rec);
+        MapWinInternalEvent(&n, rec);
+    }
+    // A content that no map window shows (the map generator's) lets the table's layers go itself.
+    for (int i = 0; i < MapContentLiveCount(); ++i) {
+        MapContent* c = MapContentLiveAt(i);
+        if (c && !c->cartLegend && std::find(shown.begin(), shown.end(), c) == shown.end())
+            MapContentDropTable(c, table);
     }
 }
 
@@ -126,16 +150,33 @@ MapWinRec* MapWinFromWindow(PwlWindow* window) {
     return static_cast<MapWinRec*>(data);
 }
 
+MapContent* MapContentOfWindow(PwlWindow* window) {
+    MapWinRec* rec = MapWinFromWindow(window);
+    return rec ? rec->content : nullptr;
+}
+
 PwlWindow* MapWinWindowOf(const MapWinRec* rec) {
-    return MapSysWindowOfRecord(rec);
+    if (!rec) return nullptr;
+    return rec->window ? rec->window : MapSysWindowOfRecord(rec);
+}
+
+const MapViewport& MapWinViewport(MapWinRec* rec) {
+    // The window's client area as it is now: the window layer tells of a
+    // new size before the size event reaches the map.
+    if (rec->window && MapSysIsValid(rec->window)) {
+        IntRect client{};
+        MapWinClientRect(rec->window, &client);
+        rec->viewport.device = client;
+    }
+    return rec->viewport;
 }
 
 const CoordSysRec* MapWinStatementCoordSys(const MapWinRec* rec) {
     if (!rec) return nullptr;
-    const LayerRec* cosmetic = rec->cosmeticLayer;
+    const LayerRec* cosmetic = rec->content->cosmeticLayer;
     if (const BaseTableRec* base = cosmetic && cosmetic->table ? BaseTableOf(cosmetic->table) : nullptr)
         return &base->mapPart.coordsys;
-    return &rec->coordSys;
+    return &rec->content->coordSys;
 }
 
 PwlWindow* MapWinFromId(std::int32_t id) {
@@ -151,14 +192,7 @@ PwlWindow* MapWinLastWindow() {
 }
 
 MapWinRec* MapWinRecAlloc() {
-    MemHandle h = nullptr;
-    MapBlock* block = nullptr;
-    if (!AllocHandle(static_cast<std::uint32_t>(sizeof(MapBlock)), &h, &block)) return nullptr;
-    std::memset(block, 0, sizeof *block);
-    block->self = h;
-    // The window record owns its content and keeps what the content's renders leave.
-    block->owner = block;
-    return block;
+    return NewBlock();
 }
 
 Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWindow** window) {
@@ -177,31 +211,27 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
         // and right than the last new window, at the size new maps have.
         WinDefaultDocumentRect(rect, 400, 600);
     }
-    MemHandle h = nullptr;
-    MapBlock* block = nullptr;
-    if (!AllocHandle(static_cast<std::uint32_t>(sizeof(MapBlock)), &h, &block)) {
+    MapBlock* block = NewBlock();
+    if (!block) {
         FreeLayerList(layerList);
         return 0;
     }
-    std::memset(block, 0, sizeof *block);
-    block->self = h;
     MapWinRec* rec = block;
-    rec->owner = rec;
-    rec->layers = *layerList;
+    rec->content->layers = *layerList;
     *layerList = LayerList{};
     rec->pendingLayer = -1;
     // New maps show their scroll bars as the preferences ask.
     std::int16_t scrollBars = 0;
     PrefsGet(&scrollBars, 4, 44, sizeof scrollBars);
     rec->scrollBars = static_cast<std::int16_t>(scrollBars ? 1 : 0);
-    LayerListSetMap(&rec->layers, rec);
+    LayerListSetMap(&rec->content->layers, rec->content);
     PwlWindow* w = MapSysCreateWindow(rect, rec, rec->scrollBars);
-    if (!w || !MapSysIsValid(w) || !rec->cosmeticLayer) {
+    if (!w || !MapSysIsValid(w) || !rec->content->cosmeticLayer) {
         // The creation event failed (and reported) or the window never came.
         bool live = w && MapSysIsValid(w);
         if (live) MapSysSetKindData(w, nullptr);
         MapWinRec* r = rec;
-        MapWinDestroy(live ? w : nullptr, &r);
+        MapWinDestroy(&r);
         if (live) MapSysDestroy(w);
         return 0;
     }
@@ -214,18 +244,20 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
     rec->paintHeld = 0;
     // The focus came while the window was being made, before it had its
     // record: the map's menu and legends hear now that it is in front.
-    if (MapUiFrontWindow() == w) MapWinBecameFront(w, rec);
-    MapWinInvalidate(w);
+    if (MapUiFrontWindow() == w) MapWinBecameFront(rec);
+    MapWinInvalidate(MapWinFromWindow(w));
     if (window) *window = w;
     return 1;
 }
 
 Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
-    MapWinUpdateTitle(window, rec);
-    rec->zoom = 1.0;
+    rec->window = window;
+    MapContent* c = rec->content;
+    MapWinUpdateTitle(rec);
+    c->zoom = 1.0;
     rec->closing = 0;
     rec->smartPan = 0;
-    rec->viewFlag = 0;
+    c->viewFlag = 0;
     rec->tools = kMapLayoutToolStateDefault;
     WinSetToolState(window, &rec->tools);
     MapWinResetDrawState(rec);
@@ -237,48 +269,49 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
     rec->autoscroll = static_cast<std::uint8_t>(autoscroll & 0xFF);
     rec->statusMode = 1;
     rec->editMode = 0;
-    rec->editableLayer = nullptr;
-    rec->imageLayer = nullptr;
-    MapWinInitView(window, rec);
-    MapDefaultUnitsArgs units{&rec->coordSys, &rec->xyUnits.unit, &rec->distanceUnits.unit,
-                              &rec->areaUnits.unit};
+    c->editableLayer = nullptr;
+    c->imageLayer = nullptr;
+    MapViewInit(c);
+    MapDefaultUnitsArgs units{&c->coordSys, &c->xyUnits.unit, &c->distanceUnits.unit, &c->areaUnits.unit};
     MapWinDefaultUnits(&units);
-    rec->xyUnits.significant = 10;
-    rec->distanceUnits.significant = rec->areaUnits.significant = 4;
-    rec->xyUnits.maxDecimals = rec->distanceUnits.maxDecimals = rec->areaUnits.maxDecimals = 50;
+    c->xyUnits.significant = 10;
+    c->distanceUnits.significant = c->areaUnits.significant = 4;
+    c->xyUnits.maxDecimals = c->distanceUnits.maxDecimals = c->areaUnits.maxDecimals = 50;
     // The coordinate display the preferences give new maps: decimal (0),
     // degrees, minutes and seconds (1), any other word a grid reference.
     std::int16_t coordDisplay = 0;
     PrefsGet(&coordDisplay, 4, 56, sizeof coordDisplay);
-    rec->xyUnits.display = static_cast<std::uint8_t>(coordDisplay == 1 ? 1 : coordDisplay == 0 ? 0 : 2);
-    rec->distanceUnits.display = rec->areaUnits.display = 0;
+    c->xyUnits.display = static_cast<std::uint8_t>(coordDisplay == 1 ? 1 : coordDisplay == 0 ? 0 : 2);
+    c->distanceUnits.display = c->areaUnits.display = 0;
     // The preferred distance type where the system allows it (planar maps measure Cartesian).
     distanceType = distanceType == 1 ? 1 : 0;
     Flag16 spherical = 0, cartesian = 0;
-    DistanceTypeCheck(&distanceType, &rec->coordSys, &spherical, &cartesian, 1);
-    rec->distanceType = static_cast<std::uint16_t>(distanceType);
-    if (!rec->clip) MapWinClipAlloc(&rec->clip);
+    DistanceTypeCheck(&distanceType, &c->coordSys, &spherical, &cartesian, 1);
+    c->distanceType = static_cast<std::uint16_t>(distanceType);
+    if (!c->clip) MapWinClipAlloc(&c->clip);
     DRect initial{};
-    MapWinComputeBounds(window, rec, &initial, 0);
-    rec->cosmeticLayer = MapWinCreateCosmeticLayer(window, rec);
-    if (!rec->cosmeticLayer) {
+    MapWinComputeBounds(rec, &initial, 0);
+    c->cosmeticLayer = MapWinCreateCosmeticLayer(rec);
+    if (!c->cosmeticLayer) {
         ReportError(kSevError, kMsgCosmeticLayerFailed);
         return 0;
     }
-    MapWinRegisterTables(window, rec);
+    MapWinRegisterTables(rec);
     // Label hook: the map's placed labels and pass context.
     if (!rec->labelState) {
         MapLabelState* labels = nullptr;
-        MapLabelStateCreate(&labels, rec, window, rec->distanceUnits.unit);
+        MapLabelStateCreate(&labels, c, window, c->distanceUnits.unit);
         rec->labelState = labels;
     }
-    MapWinSetView(window, rec, &initial, 0, 0);
-    rec->savedView = rec->view;
+    MapWinSetView(rec, &initial, 0, 0);
+    c->savedView = c->view;
     rec->recording.last = 0;
     return 1;
 }
 
-LayerRec* MapWinCreateCosmeticLayer(PwlWindow* window, MapWinRec* rec) {
+LayerRec* MapWinCreateCosmeticLayer(MapWinRec* win) {
+    PwlWindow* window = win ? win->window : nullptr;
+    MapContent* rec = win->content;
     MemHandle h = nullptr;
     LayerRec* layer = nullptr;
     if (!LayerAllocBare(&h, &layer)) return nullptr;
@@ -296,14 +329,14 @@ LayerRec* MapWinCreateCosmeticLayer(PwlWindow* window, MapWinRec* rec) {
             // A planar map's bounds are its layers'; the cosmetic objects may lie
             // anywhere the view goes, so they get room far beyond them.
             DRect b{};
-            MapWinComputeBounds(window, rec, &b, 1);
+            MapViewComputeBounds(rec, &b, 1);
             double half = std::max(b.x2 - b.x1, b.y2 - b.y1) * kCosmeticRoom;
             if (!(half > 0) || !std::isfinite(half)) half = 1e6;
             DPoint c{(b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2};
             DRect room{c.x - half, c.y - half, c.x + half, c.y + half};
             CSysCopyWithBounds(&cs, &rec->coordSys, &room);
         } else {
-            MapWinSetCoordSysFromTable(window, rec, &cs);
+            MapWinSetCoordSysFromTable(rec, &cs);
         }
         base->mapPart.coordsys = cs;
     }
@@ -324,57 +357,35 @@ void LayerGetCoordSys(const LayerRec* layer, CoordSysRec* out) {
         CSysInitPlain(out);
 }
 
-void MapWinSetCoordSysFromTable(PwlWindow* window, MapWinRec* rec, CoordSysRec* out) {
+void MapWinSetCoordSysFromTable(MapContent* rec, CoordSysRec* out) {
     if (CSysGetType(&rec->coordSys) == 0) {
         DRect bounds{};
-        MapWinComputeBounds(window, rec, &bounds, 1);
+        MapViewComputeBounds(rec, &bounds, 1);
         CSysCopyWithBounds(out, &rec->coordSys, &bounds);
     } else {
         CSysCopyWithBounds(out, &rec->coordSys, nullptr);
     }
 }
 
-Flag16 MapWinFreeLayer(PwlWindow*, LayerRec** layer) {
-    if (!layer || !*layer) return 0;
-    LayerRec* l = *layer;
-    // The cosmetic table belongs to the layer; the tables of other layers to their users.
-    // A session's Close All may have closed it first.
-    if ((l->flags & kLayerCosmetic) && LayerTableStillOpen(l) && l->table->tableClass == kClassCosmetic)
-        CloseTable(l->table);
-    // The theme of a theme layer belongs to the layer in the map.
-    if (l->theme) ThmFreeHandle(&l->theme);
-    LayerFree(nullptr, l);
-    *layer = nullptr;
-    return 1;
-}
-
-Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
+Flag16 MapWinDestroy(MapWinRec** recPtr) {
     if (!recPtr || !*recPtr) return 0;
     MapWinRec* rec = *recPtr;
 
     if (rec->closing) return 1;
     rec->closing = 1;
     // A legend's frames take their hidden tables with them.
-    if (rec->cartLegend) CartLegendReleaseFrames(window, rec);
-    if (rec->cosmeticLayer) MapWinFreeLayer(window, &rec->cosmeticLayer);
-    // The animation layer is kept apart from the list and goes with the window.
-    if (rec->overlayLayer) MapWinFreeLayer(window, &rec->overlayLayer);
-    while (rec->layers.first) {
-        LayerRec* l = rec->layers.first;
-        rec->layers.first = l->next;
-        MapWinFreeLayer(window, &l);
-    }
-    rec->layers.last = nullptr;
+    if (rec->content && rec->content->cartLegend) CartLegendReleaseFrames(rec);
+    CartLegendFreeDefaults(rec);
+    // The content with its layers (unless another holder keeps it: the map generator's).
+    MapContentFree(&rec->content);
     // Label hook: after the layers, whose label states leave its lists.
     if (rec->labelState) {
         auto* labels = static_cast<MapLabelState*>(rec->labelState);
         MapLabelStateFree(&labels);
         rec->labelState = nullptr;
     }
-    if (rec->clip) MapWinClipFree(&rec->clip);
     std::free(rec->captionText);
     rec->captionText = nullptr;
-    CartLegendFreeDefaults(rec);
     MapWinExportKeepFree(rec);
     auto* block = static_cast<MapBlock*>(rec);
     MemHandle h = block->self;
@@ -388,10 +399,10 @@ void MapWinReleaseRecord(PwlWindow* window) {
     if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 0);
     MapWinRec* rec = MapWinFromWindow(window);
     // A map's cartographic legends close before it.
-    if (rec && !rec->cartLegend) CartLegendsMapClosing(window);
+    if (rec && !rec->content->cartLegend) CartLegendsMapClosing(window);
     if (rec) {
         MapSysSetKindData(window, nullptr);
-        MapWinDestroy(window, &rec);
+        MapWinDestroy(&rec);
     }
     OffscreenRelease(window);
 }
@@ -412,10 +423,10 @@ void MapWinSetCaption(MapWinRec* rec, const char* text) {
 }
 
 double MapWinStyleScale(const MapWinRec* rec) {
-    return rec && rec->styleScale != 0 ? rec->styleScale : 1.0;
+    return MapContentStyleScale(rec ? rec->content : nullptr);
 }
 void MapWinSetStyleScale(MapWinRec* rec, double scale) {
-    if (rec) rec->styleScale = scale == 1.0 ? 0 : scale;
+    if (rec) MapContentSetStyleScale(rec->content, scale);
 }
 
 Flag16 MapWinOpenTables(TableRec* const* tables, int count, const std::int16_t* initialRect,
@@ -440,7 +451,8 @@ namespace {
 // The most recent map window's view in another coordinate system: its
 // corners and the middles of its sides carried over, bounded.
 Flag16 RecentMapWindowArea(const CoordSysRec* coordSys, DRect* area) {
-    const MapWinRec* rec = MapWinFromWindow(WinLastOfKind(kWinKindMap));
+    const MapWinRec* win = MapWinFromWindow(WinLastOfKind(kWinKindMap));
+    const MapContent* rec = win ? win->content : nullptr;
     if (!rec || !coordSys || !area) return 0;
     DRect v = rec->view;
     DRectNormalize(&v);
@@ -491,6 +503,9 @@ void MapWinStop() {
     // The windows go with their records while the kind still answers for them.
     for (PwlWindow* w : CartLegendWindows()) CartLegendClose(w);
     MapWinCloseAll();
+    // A content held beyond its window (the map generator's) lets its layers
+    // go while the map layer still hears of its tables.
+    for (int i = 0; i < MapContentLiveCount(); ++i) MapContentReleaseLayers(MapContentLiveAt(i));
     TableUnobserve(&kMapTableObserver, nullptr);
     SelectionHooks selection = *SelectionGetHooks();
     if (selection.labelsChanged == &LabelSelectionChanged) selection.labelsChanged = nullptr;

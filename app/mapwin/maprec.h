@@ -2,16 +2,19 @@
 // The map window record (window kind 1) and its lifecycle.
 //
 // How the rest of the map window reaches it:
-//  - the record of a window: MapWinFromWindow (window); its layers: rec->layers
-//    (first = top), LayerListNth (&rec->layers, i) with 0-based indexes,
-//    rec->layerCount, rec->cosmeticLayer (drawn above every layer);
-//  - redraw: MapWinRedraw (window) for everything (honours redrawSuspended),
-//    MapWinRefreshOrRedraw (window, rec, fromLayer) for the layers above one,
-//    MapWinLayersChanged (window, rec, depth, noRedraw) after a change of the
+//  - the record of a window: MapWinFromWindow (window); its window: rec->window;
+//    what it shows: rec->content (mapcontent.h), with the layers
+//    rec->content->layers (first = top), LayerListNth (&content->layers, i)
+//    with 0-based indexes, content->layerCount, content->cosmeticLayer (drawn
+//    above every layer); where it shows it: MapWinViewport (rec);
+//  - redraw: MapWinRedraw (MapWinFromWindow(window)) for everything (honours redrawSuspended),
+//    MapWinRefreshOrRedraw (rec, fromLayer) for the layers above one,
+//    MapWinLayersChanged (rec, depth, noRedraw) after a change of the
 //    layer list (mapupdate.h); drawing itself is MapRender (maprender.h);
 //  - the view: MapWinSetView, MapWinSetViewByCenter, MapWinSetZoom,
-//    MapWinCenterAt, MapWinPanBy, MapWinPreviousView (mapview.h); every change
-//    ends in MapWinViewChanged; pixels and map coordinates: MapWinPixelToMap,
+//    MapWinCenterAt, MapWinPanBy, MapWinPreviousView (mapview.h), each the
+//    content's own view function on the window's viewport, then the window
+//    brought along; pixels and map coordinates: MapWinPixelToMap,
 //    MapWinMapToPixel (mapview.h).
 #include <cstdint>
 
@@ -21,6 +24,7 @@
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 #include "mapwin/distance.h"
+#include "mapwin/mapcontent.h"
 #include "mapwin/maplayer.h"
 
 struct PwlWindow;
@@ -56,53 +60,14 @@ struct MapRecording {
     std::int32_t last;
 };
 
-// The map's content: what the map is, apart from any window showing it (its
-// layers, view and coordinate system, units, zoom and scale, clipping, caption
-// font, style scale). It is the leading part of its window's record, which
-// owns it; renders (maprender.h), layout frames, exports and legends take it
-// as it stands and never write into it.
-struct MapContent {
-    CoordSysRec coordSys;  // view-bound: its integer coordinates are window pixels
-    DRect wholeBounds;
-    DRect view;
-    DRect savedView;
-    UnitDisplayFormat xyUnits;  // display byte: 0 decimal degrees, 1 DMS, 2 grid reference
-    UnitDisplayFormat distanceUnits;
-    UnitDisplayFormat areaUnits;
-    std::uint16_t distanceType;  // 0 spherical, 1 Cartesian
-    std::int16_t viewFlag;
-    LayerList layers;
-    LayerRec* cosmeticLayer;
-    // The cosmetic table's change stamp when a workspace last kept its objects (0: never).
-    std::uint32_t cosmeticSavedStamp;
-    std::int16_t layerCount;
-    LayerRec* editableLayer;
-    double zoom;  // view width in distanceUnits
-    double settledZoom;
-    double scale;
-    FontStyle captionFont;
-    MapClipRec* clip;
-    LayerRec* imageLayer;
-    LayerRec* overlayLayer;
-    double styleScale;                 // 0 means 1
-    std::int16_t moveNodesOwn;         // the map has a Move Nodes value of its own
-    std::int16_t moveNodes;            // that value (else the preference holds)
-    struct CartLegendRec* cartLegend;  // set: the content is a cartographic legend's (mapwin/cartleg.h)
-    // The window record that owns the content and keeps what its renders
-    // leave for the window: the labels placed on its screen, the empty-map
-    // note, the caption of one export (null: a content of its own, whose
-    // renders keep nothing).
-    struct MapWinRec* owner;
-    // The render under way (maprender.cpp), null between renders: where the
-    // drawing code, handed a layer, finds the view and device it draws for.
-    // A render sets it and puts it back; it is not part of what the map is.
-    mutable struct MapRenderPass* pass;
-};
-
-// The map window's record: its content, then what belongs to the window
-// alone (scroll state, status and tool settings, paint and redraw state,
-// the labels placed on its screen, export and recording).
-struct MapWinRec : MapContent {
+// The map window's record: the window, the content it shows and the
+// viewport it shows it in, then what belongs to the window alone (scroll
+// state, status and tool settings, paint and redraw state, the labels placed
+// on its screen, export and recording).
+struct MapWinRec {
+    PwlWindow* window;     // set as the window is made
+    MapContent* content;   // held by the record, freed with it (mapcontent.h)
+    MapViewport viewport;  // the client area (MapWinViewport keeps it current)
     MapScrollState scroll;
     std::uint8_t statusMode;  // 0 scale, 1 zoom, 2 cursor, 3 distance
     std::uint8_t resizeKeepsZoom;
@@ -111,7 +76,8 @@ struct MapWinRec : MapContent {
     std::uint8_t smartPan;
     double measuredDistance;
     DPoint cursorPos;
-    char* captionText;  // one-shot caption of the next window export (malloc'd)
+    char*
+        captionText;  // one-shot caption of the next window export (malloc'd): the export's, not the render's
     std::int16_t redrawSuspended;
     std::int16_t pendingRedraw;
     std::int32_t pendingLayer;
@@ -125,13 +91,18 @@ struct MapWinRec : MapContent {
     std::int16_t redrawOwed;           // the window's picture is out of date: its next paint draws
     std::int16_t paintHeld;            // while the window opens: its paints draw nothing yet
     std::uint32_t changeSerial;        // counts the invalidations of the window
+    std::int16_t redrawing;            // the window's own redraw is under way (MapWinRedrawNow)
     struct MapExportKeep* exportKeep;  // the last whole export (mapexport.cpp), or null
     MapLayoutToolState tools;  // snap mode and threshold, given to the registry (frame/wintoolstate.h)
 };
 
+// The window's viewport (its client area, brought up to date first).
+const MapViewport& MapWinViewport(MapWinRec* rec);
+
 // The map record of a map window (kind 1) or a cartographic legend window
-// (kind 27); null for any other window.
+// (kind 27); null for any other window. MapContentOfWindow: the content it shows.
 MapWinRec* MapWinFromWindow(PwlWindow* window);
+MapContent* MapContentOfWindow(PwlWindow* window);
 // The window a map record belongs to, or null.
 PwlWindow* MapWinWindowOf(const MapWinRec* rec);
 
@@ -154,12 +125,12 @@ MapWinRec* MapWinRecAlloc();
 // window is given in *window when that is not null.
 Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWindow** window = nullptr);
 Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec);
-LayerRec* MapWinCreateCosmeticLayer(PwlWindow* window, MapWinRec* rec);
-void MapWinSetCoordSysFromTable(PwlWindow* window, MapWinRec* rec, CoordSysRec* out);
+LayerRec* MapWinCreateCosmeticLayer(MapWinRec* rec);
+// The cosmetic table's system: the map's, bounded by the layers' extent when planar.
+void MapWinSetCoordSysFromTable(MapContent* content, CoordSysRec* out);
 void LayerGetCoordSys(const LayerRec* layer, CoordSysRec* out);
 // Frees the record and everything it owns; a second call does nothing.
-Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** rec);
-Flag16 MapWinFreeLayer(PwlWindow* window, LayerRec** layer);
+Flag16 MapWinDestroy(MapWinRec** rec);
 // Frees the window's map record and its off-screen picture ahead of the
 // window itself: every path that destroys a map window goes through here.
 void MapWinReleaseRecord(PwlWindow* window);
@@ -169,7 +140,7 @@ void MapWinCloseAll();
 // Sets the one-shot caption of the next window export.
 void MapWinSetCaption(MapWinRec* rec, const char* text);
 
-// The style scale in force (1 when the field holds 0); setting 1.0 stores 0.
+// The style scale in force (1 when the field holds 0); setting 1.0 stores 0 (MapContentStyleScale).
 double MapWinStyleScale(const MapWinRec* rec);
 void MapWinSetStyleScale(MapWinRec* rec, double scale);
 

@@ -73,8 +73,7 @@ struct RecState {
 
 std::map<const MapWinRec*, std::unique_ptr<RecState>> gStates;
 
-RecState* StateOf(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+RecState* StateOf(const MapWinRec* map) {
     auto it = gStates.find(map);
     return it == gStates.end() ? nullptr : it->second.get();
 }
@@ -213,10 +212,10 @@ void WriteStyle(Out& o, const RecStyle& st) {
 
 // Raw map coordinates to the output system's integers.
 void MapRawToOut(const MapWinRec* map, const CoordSysRec* out, DPoint* p, int n) {
-    if (!CSysSameAs(&map->coordSys, out, 0)) {
-        CSysRawUnitsToLonLat(p, p, &map->coordSys, static_cast<std::uint32_t>(n));
+    if (!CSysSameAs(&map->content->coordSys, out, 0)) {
+        CSysRawUnitsToLonLat(p, p, &map->content->coordSys, static_cast<std::uint32_t>(n));
         DatumRec datum{};
-        CSysDatumOf(&map->coordSys, &datum);
+        CSysDatumOf(&map->content->coordSys, &datum);
         CSysGeoToRawUnits(p, &datum, p, out, static_cast<std::uint32_t>(n));
     }
     CSysCoordsToInternalD(p, p, out, static_cast<std::uint32_t>(n));
@@ -250,18 +249,16 @@ void MapRecRequest(MapWinRec* map, const char* path, int mode, std::uint8_t valu
     map->recording.last = valueB;
 }
 
-Flag16 MapRecIsOn(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+Flag16 MapRecIsOn(MapWinRec* map) {
     return map && map->recording.counter ? 1 : 0;
 }
 
-Flag16 MapRecFailed(PwlWindow* window) {
-    RecState* s = StateOf(window);
+Flag16 MapRecFailed(MapWinRec* map) {
+    RecState* s = StateOf(map);
     return s && s->error ? 1 : 0;
 }
 
-Flag16 MapRecBegin(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+Flag16 MapRecBegin(MapWinRec* map) {
     if (!map) return 0;
     auto owned = std::make_unique<RecState>();
     RecState* s = owned.get();
@@ -271,11 +268,11 @@ Flag16 MapRecBegin(PwlWindow* window) {
         CSysDefaultLonLat(&s->out);
         s->out.scaleX = s->out.scaleY = 1e6;
         s->out.offsetX = s->out.offsetY = 0;
-    } else if (map->layers.last) {
+    } else if (map->content->layers.last) {
         // Otherwise the system the layers' tables keep their objects in (the bottom layer's).
-        LayerGetCoordSys(map->layers.last, &s->out);
+        LayerGetCoordSys(map->content->layers.last, &s->out);
     } else {
-        s->out = map->coordSys;
+        s->out = map->content->coordSys;
     }
     s->file = FileNewHandleAny(s->path.c_str(), kFileKindAnyName);
     if (s->file <= 0 || FileOpen(s->file, kFileAccessCreate, nullptr) < 0) {
@@ -291,7 +288,8 @@ Flag16 MapRecBegin(PwlWindow* window) {
     o.u8(map->recording.flag);
     o.u16(static_cast<std::uint16_t>(mode));
     o.i32(map->recording.last);
-    DPoint corners[2] = {{map->view.x1, map->view.y1}, {map->view.x2, map->view.y2}};
+    DPoint corners[2] = {{map->content->view.x1, map->content->view.y1},
+                         {map->content->view.x2, map->content->view.y2}};
     MapRawToOut(map, &s->out, corners, 2);
     DRect d{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     DRectNormalize(&d);
@@ -301,11 +299,11 @@ Flag16 MapRecBegin(PwlWindow* window) {
     o.i32(r.y1);
     o.i32(r.x2);
     o.i32(r.y2);
-    o.f64(NumRoundSignificant(map->zoom, &map->distanceUnits));
-    o.u8(static_cast<std::uint8_t>(map->distanceUnits.unit));
+    o.f64(NumRoundSignificant(map->content->zoom, &map->content->distanceUnits));
+    o.u8(static_cast<std::uint8_t>(map->content->distanceUnits.unit));
     if (!Write(s, o)) {
         Fail(s, kMsgRecWriteHeader);
-        MapRecEnd(window);
+        MapRecEnd(map);
         return 0;
     }
     return 1;
@@ -316,11 +314,10 @@ Flag16 MapRecLayerWanted(const LayerRec* layer) {
     return kind == kLayerKindGraphic || kind == kLayerKindVector || kind == kLayerKindVectorOther ? 1 : 0;
 }
 
-Flag16 MapRecLayerBegin(PwlWindow* window, LayerRec* layer) {
-    RecState* s = StateOf(window);
+Flag16 MapRecLayerBegin(MapWinRec* map, LayerRec* layer) {
+    RecState* s = StateOf(map);
     if (!s || !layer) return Fail(s, kMsgRecLayerBegin);
     if (s->layerOpen) FreeLayerPart(s);
-    MapWinRec* map = MapWinFromWindow(window);
     s->layerOpen = true;
     ++s->number;
     s->layer = layer;
@@ -342,8 +339,8 @@ Flag16 MapRecLayerBegin(PwlWindow* window, LayerRec* layer) {
     return 1;
 }
 
-Flag16 MapRecLayerTable(PwlWindow* window, LayerRec* layer) {
-    RecState* s = StateOf(window);
+Flag16 MapRecLayerTable(MapWinRec* map, LayerRec* layer) {
+    RecState* s = StateOf(map);
     if (!s || !layer || !layer->table) return Fail(s, kMsgRecLayerTable);
     CoordSysRec cs{};
     LayerGetCoordSys(layer, &cs);
@@ -359,8 +356,8 @@ Flag16 MapRecLayerTable(PwlWindow* window, LayerRec* layer) {
     return 1;
 }
 
-Flag16 MapRecObject(PwlWindow* window, const MapObject* object) {
-    RecState* s = StateOf(window);
+Flag16 MapRecObject(MapWinRec* map, const MapObject* object) {
+    RecState* s = StateOf(map);
     if (!s || !object || !s->layerOpen) return Fail(s, kMsgRecObject);
     std::uint8_t kind = 0;
     switch (object->kind) {
@@ -415,8 +412,8 @@ Flag16 MapRecObject(PwlWindow* window, const MapObject* object) {
     return 1;
 }
 
-Flag16 MapRecLayerEnd(PwlWindow* window) {
-    RecState* s = StateOf(window);
+Flag16 MapRecLayerEnd(MapWinRec* map) {
+    RecState* s = StateOf(map);
     if (!s || !s->layerOpen) return Fail(s, kMsgRecLayerEnd);
     Out l;
     l.u8(kRecLayer);
@@ -473,8 +470,7 @@ Flag16 MapRecLayerEnd(PwlWindow* window) {
     return 1;
 }
 
-Flag16 MapRecEnd(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+Flag16 MapRecEnd(MapWinRec* map) {
     if (!map) return 0;
     map->recording.counter = 0;
     auto it = gStates.find(map);
@@ -492,17 +488,17 @@ Flag16 MapRecEnd(PwlWindow* window) {
     return ok;
 }
 
-Flag16 MapRecRecordMap(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !MapRecIsOn(window)) return 0;
-    if (!MapRecBegin(window)) return 0;
+Flag16 MapRecRecordMap(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
+    if (!map || !MapRecIsOn(map)) return 0;
+    if (!MapRecBegin(map)) return 0;
     IntRect client{};
     MapWinClientRect(window, &client);
-    const int count = LayerListCount(&map->layers);
+    const int count = LayerListCount(&map->content->layers);
     for (int i = count - 1; i >= 0; --i) {
-        LayerRec* layer = LayerListNth(&map->layers, i);
-        if (!layer || !MapRecLayerWanted(layer) || !LayerVisibleAtZoom(layer, map)) continue;
-        if (!MapRecLayerBegin(window, layer) || !MapRecLayerTable(window, layer)) break;
+        LayerRec* layer = LayerListNth(&map->content->layers, i);
+        if (!layer || !MapRecLayerWanted(layer) || !LayerVisibleAtZoom(layer, map->content)) continue;
+        if (!MapRecLayerBegin(map, layer) || !MapRecLayerTable(map, layer)) break;
         if (layer->baseTable && layer->baseTable->mapPart.storageKind != 0) {
             IntRect data{};
             XformViewToDataRect(&layer->mapTransform, &client, &data);
@@ -512,7 +508,7 @@ Flag16 MapRecRecordMap(PwlWindow* window) {
                 MapObject o;
                 InitMapObject(&o, kObjNone);
                 while (SearchCursorNext(&cursor, 1, &o, nullptr)) {
-                    Flag16 stored = MapRecObject(window, &o);
+                    Flag16 stored = MapRecObject(map, &o);
                     ObjFreeData(&o);
                     InitMapObject(&o, kObjNone);
                     if (!stored) break;
@@ -521,7 +517,7 @@ Flag16 MapRecRecordMap(PwlWindow* window) {
             }
             SearchCursorClose(&cursor);
         }
-        if (!MapRecLayerEnd(window)) break;
+        if (!MapRecLayerEnd(map)) break;
     }
-    return MapRecEnd(window);
+    return MapRecEnd(map);
 }

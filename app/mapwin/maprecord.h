@@ -30,19 +30,19 @@ enum : std::uint8_t {
 };
 constexpr int kRecMaxStyles = 255;
 
-Flag16 MapRecIsOn(PwlWindow* window);
-Flag16 MapRecBegin(PwlWindow* window);
+Flag16 MapRecIsOn(MapWinRec* map);
+Flag16 MapRecBegin(MapWinRec* map);
 Flag16 MapRecLayerWanted(const LayerRec* layer);
-Flag16 MapRecLayerBegin(PwlWindow* window, LayerRec* layer);
-Flag16 MapRecLayerTable(PwlWindow* window, LayerRec* layer);
-Flag16 MapRecObject(PwlWindow* window, const MapObject* object);
-Flag16 MapRecLayerEnd(PwlWindow* window);
-Flag16 MapRecEnd(PwlWindow* window);
+Flag16 MapRecLayerBegin(MapWinRec* map, LayerRec* layer);
+Flag16 MapRecLayerTable(MapWinRec* map, LayerRec* layer);
+Flag16 MapRecObject(MapWinRec* map, const MapObject* object);
+Flag16 MapRecLayerEnd(MapWinRec* map);
+Flag16 MapRecEnd(MapWinRec* map);
 // Whether a step of the recording under way failed.
-Flag16 MapRecFailed(PwlWindow* window);
+Flag16 MapRecFailed(MapWinRec* map);
 
 // Sets up a request on a map record.
 void MapRecRequest(MapWinRec* map, const char* path, int mode, std::uint8_t valueA, std::int32_t valueB);
 // A whole recording of the map as a redraw passes it: every wanted layer that
 // is visible at the zoom, bottom-up, with the objects in the view.
-Flag16 MapRecRecordMap(PwlWindow* window);
+Flag16 MapRecRecordMap(MapWinRec* map);

@@ -1,9 +1,8 @@
-// The render entry: a map's content drawn with a view onto a target. The
-// pass holds what a drawing of the map asks besides the content: the view
-// system and its layer transforms, the target rectangle and the device, and
-// for a content of its own the labels it places. It hangs on the content for
-// the time of the drawing (MapContent::pass), so the drawing code finds it
-// through the layer's map and never through the map's window.
+// The render entry: a map's content drawn with the settings of one drawing
+// onto a target. Its context holds what the drawing asks besides the content
+// (the view system and its layer transforms, the target rectangle and the
+// device, the labels) and is handed down to the drawing code, which never
+// reaches for the map's window.
 #include "mapwin/maprender.h"
 
 #include <cstdio>
@@ -17,7 +16,7 @@
 #include "core/messages.h"
 #include "draw/drawbusy.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/offscreen.h"
 #include "frame/winprint.h"
 #include "mapwin/drawoverlay.h"
@@ -33,18 +32,6 @@
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
-struct MapRenderPass {
-    MapRenderView view;
-    PwlWindow* draw = nullptr;
-    int kind = kMapOutputScreen;
-    bool ownScreen = false;      // the content's own window, its own view, for the screen
-    bool ownTransforms = false;  // the layers' own transforms serve
-    DrawSurfaceInfo device{};
-    std::vector<std::pair<const LayerRec*, CoordTransform>> transforms;
-    MapLabelState* labels = nullptr;  // a content of its own: the labels of this render
-    MapRenderPass* outer = nullptr;
-};
-
 namespace {
 
 DRect ViewOfDevice(const CoordSysRec& c, const IntRect& d) {
@@ -57,12 +44,12 @@ bool IsOutput(int kind) {
     return kind == kMapOutputExport || kind == kMapOutputPrint;
 }
 
-void AddTransform(MapRenderPass* pass, const MapContent* content, const LayerRec* layer) {
+void AddTransform(MapRenderCtx* rc, const MapContent* content, const LayerRec* layer) {
     if (!layer) return;
     CoordTransform t{};
-    MapWinLayerTransform(content, layer, &pass->view.sys, &t);
-    XformSetOutputRange(&t, IsOutput(pass->kind) ? 1 : 0);
-    pass->transforms.emplace_back(layer, t);
+    MapWinLayerTransform(content, layer, &rc->view.sys, &t);
+    XformSetOutputRange(&t, IsOutput(rc->kind) ? 1 : 0);
+    rc->transforms.emplace_back(layer, t);
 }
 
 // The frame the print options ask for: one device pixel inside the rectangle.
@@ -74,19 +61,16 @@ void DrawFrame(PwlWindow* w, const IntRect& r) {
     MapSysFill(w, r.x2 - 1, r.y1, r.x2, r.y2, 0);
 }
 
-// Everything the content shows, into the pass's rectangle.
-// The content is read only; the caption of one export and the empty-map note
-// are the window record's (rec, null for a content of its own).
-Flag16 DrawContent(const MapContent* content, MapWinRec* rec, const MapRenderPass& pass,
-                   const MapRenderOptions& o) {
-    PwlWindow* w = pass.draw;
-    const IntRect& c = pass.view.device;
+// Everything the content shows, into the context's rectangle; the content is read only.
+Flag16 DrawContent(const MapContent* content, const MapRenderCtx& rc, const MapRenderSettings& o) {
+    PwlWindow* w = rc.draw;
+    const IntRect& c = rc.view.device;
     if (c.x2 <= c.x1 || c.y2 <= c.y1) return 0;
     MapSysFill(w, c.x1, c.y1, c.x2, c.y2, 0xFFFFFF);
-    const bool screen = pass.kind == kMapOutputScreen;
-    const bool output = IsOutput(pass.kind);
-    Flag16 result = MapWinDrawLayers(w, content, o.update, screen ? 0 : 1, content->layerCount - 1, o.labels);
-    if (pass.ownScreen && rec->nothingToShow) {
+    const bool screen = rc.kind == kMapOutputScreen;
+    const bool output = IsOutput(rc.kind);
+    Flag16 result = MapWinDrawLayers(rc, o.update, screen ? 0 : 1, content->layerCount - 1, o.labels);
+    if (rc.ownScreen && o.emptyNote) {
         // An empty map is not left blank without a word.
         std::string names;
         for (LayerRec* l = content->layers.first; l; l = l->next)
@@ -96,36 +80,29 @@ Flag16 DrawContent(const MapContent* content, MapWinRec* rec, const MapRenderPas
         if (at != std::string::npos) text.replace(at, 2, names);
         MapSysText(w, c.x1 + 8, (c.y1 + c.y2) / 2, text.c_str(), 0x808080);
     }
-    if (output && rec && rec->captionText) {
-        // The caption of one window export, at the bottom left.
-        MapSysText(w, c.x1 + 4, c.y2 - 16, rec->captionText, content->captionFont.foreColour);
-        std::free(rec->captionText);
-        rec->captionText = nullptr;
-    }
+    // The caption of one export, at the bottom left.
+    if (output && o.caption && *o.caption)
+        MapSysText(w, c.x1 + 4, c.y2 - 16, o.caption, content->captionFont.foreColour);
     // An output carries the overlay; the screen gets it over the shown picture (WinDrawEnd).
     if (output && content->overlayLayer) {
         PwlRect r = o.update ? PwlRect{o.update[0], o.update[1], o.update[2], o.update[3]}
                              : PwlRect{static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x1),
                                        static_cast<std::int16_t>(c.y2), static_cast<std::int16_t>(c.x2)};
-        MapWinDrawOverlayLayer(content->overlayLayer, &r, w);
+        MapWinDrawOverlayLayer(&rc, content->overlayLayer, &r);
     }
     // The frame goes over the map's edge, after the drawing.
     if (o.framed) DrawFrame(w, c);
     return result;
 }
 
-const MapRenderPass* PassOf(const MapContent* content) {
-    return content ? content->pass : nullptr;
-}
-
 }  // namespace
 
 // ---- views ------------------------------------------------------------------
 
-Flag16 MapRenderViewOfContent(const MapContent* content, MapRenderView* out) {
+Flag16 MapRenderViewOfContent(const MapContent* content, const MapViewport& viewport, MapRenderView* out) {
     if (!content || !out) return 0;
     out->sys = content->coordSys;
-    MapWinClientRect(content->owner ? MapWinWindowOf(content->owner) : nullptr, &out->device);
+    out->device = viewport.device;
     out->view = content->view;
     out->own = 1;
     return 1;
@@ -226,10 +203,11 @@ void* MapTargetMetafileEnd(MapRenderTarget* target) {
     return picture;
 }
 
-// ---- options ----------------------------------------------------------------
+// ---- settings and results ----------------------------------------------------
 
-MapRenderOptions MapRenderOptionsFor(int outputKind) {
-    MapRenderOptions o{};
+MapRenderSettings MapRenderSettingsFor(int outputKind, const MapRenderView& view) {
+    MapRenderSettings o{};
+    o.view = view;
     o.outputKind = outputKind;
     o.resolution = 0;
     o.scaleFactor = -1;
@@ -238,7 +216,17 @@ MapRenderOptions MapRenderOptionsFor(int outputKind) {
     o.framed = 0;
     o.update = nullptr;
     o.legends = nullptr;
+    o.caption = nullptr;
+    o.emptyNote = 0;
+    o.editMode = 0;
     return o;
+}
+
+void MapRenderResultFree(MapRenderResult* result) {
+    if (!result) return;
+    if (result->madeLabels) MapLabelStateFree(&result->labels);
+    result->labels = nullptr;
+    result->madeLabels = 0;
 }
 
 // ---- the entry --------------------------------------------------------------
@@ -259,117 +247,115 @@ void NoteDrawForTests(int kind, const IntRect& device) {
 #endif
 }  // namespace
 
-Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRenderTarget* target,
-                 const MapRenderOptions* options) {
-    if (!content || !view || !target || !target->draw) return 0;
-    // What the render keeps for a window (the labels placed, the caption
-    // used) goes to the window record that owns the content; a content of its
-    // own keeps nothing.
-    MapWinRec* rec = content->owner;
-    const MapRenderOptions o = options ? *options : MapRenderOptionsFor(kMapOutputScreen);
-#if ORV_TEST_HOOKS
-    NoteDrawForTests(o.outputKind, view->device);
-#endif
-    PwlWindow* own = rec ? MapWinWindowOf(rec) : nullptr;
-    MapRenderPass pass;
-    pass.view = *view;
-    pass.draw = target->draw;
-    pass.kind = o.outputKind;
-    pass.ownScreen = view->own && own && target->draw == own && o.outputKind == kMapOutputScreen;
-    // The layers' own transforms are those of their window's view.
-    pass.ownTransforms = view->own && own && !IsOutput(o.outputKind);
+namespace {
+
+void DeviceOf(MapRenderCtx* rc, const MapRenderSettings& o) {
     if (IsOutput(o.outputKind)) {
-        pass.device = DrawOutputSurface(o.resolution);
+        rc->device = DrawOutputSurface(o.resolution);
     } else {
-        pass.device = DrawScreenSurface();
-        if (o.resolution > 0) pass.device.resolution = o.resolution;
+        rc->device = DrawScreenSurface();
+        if (o.resolution > 0) rc->device.resolution = o.resolution;
     }
-    if (o.scaleFactor >= 0) pass.device.scaleFactor = o.scaleFactor;
-    pass.device.styleScale = o.styleScale > 0 ? o.styleScale : 1.0;
-    if (!pass.ownTransforms) {
-        pass.transforms.reserve(static_cast<std::size_t>(content->layerCount) + 2);
-        for (LayerRec* l = content->layers.first; l; l = l->next) AddTransform(&pass, content, l);
-        AddTransform(&pass, content, content->cosmeticLayer);
-        AddTransform(&pass, content, content->overlayLayer);
+    if (o.scaleFactor >= 0) rc->device.scaleFactor = o.scaleFactor;
+    rc->device.styleScale = o.styleScale > 0 ? o.styleScale : 1.0;
+}
+
+}  // namespace
+
+Flag16 MapRender(const MapContent* content, const MapRenderSettings& o, MapRenderTarget* target,
+                 MapRenderResult* result) {
+    if (!content || !target || !target->draw) return 0;
+#if ORV_TEST_HOOKS
+    NoteDrawForTests(o.outputKind, o.view.device);
+#endif
+    MapRenderCtx rc;
+    rc.content = content;
+    rc.view = o.view;
+    rc.draw = target->draw;
+    rc.kind = o.outputKind;
+    // The content's own view drawn on a window for the screen is that window's own drawing.
+    rc.ownScreen = o.view.own && target->kind == kMapTargetWindow && o.outputKind == kMapOutputScreen;
+    // The layers' own transforms are those of the content's own view.
+    rc.ownTransforms = o.view.own && !IsOutput(o.outputKind);
+    rc.editMode = o.editMode;
+    DeviceOf(&rc, o);
+    if (!rc.ownTransforms) {
+        rc.transforms.reserve(static_cast<std::size_t>(content->layerCount) + 2);
+        for (LayerRec* l = content->layers.first; l; l = l->next) AddTransform(&rc, content, l);
+        AddTransform(&rc, content, content->cosmeticLayer);
+        AddTransform(&rc, content, content->overlayLayer);
     }
-    if (!rec && o.labels &&
-        !MapLabelStateCreate(&pass.labels, content, pass.draw, static_cast<int>(content->distanceUnits.unit)))
-        return 0;
-    pass.outer = content->pass;
-    content->pass = &pass;
-    const DrawSurfaceInfo* before = DrawSurfaceAttach(pass.draw, &pass.device);
+    // The labels go where the caller keeps them, or into a state of this render's.
+    MapRenderResult own{};
+    MapRenderResult* r = result ? result : &own;
+    if (o.labels && !r->labels) {
+        if (!MapLabelStateCreate(&r->labels, content, rc.draw, static_cast<int>(content->distanceUnits.unit)))
+            return 0;
+        r->madeLabels = 1;
+    }
+    rc.labels = o.labels ? r->labels : nullptr;
+    const DrawSurfaceInfo* before = DrawSurfaceAttach(rc.draw, &rc.device);
     const bool output = IsOutput(o.outputKind);
     // Glyphs and fonts measured for another device are not reused.
-    const bool otherDevice = !pass.ownScreen;
-    if (otherDevice) SymbolCachesReset(pass.draw);
+    const bool otherDevice = !rc.ownScreen;
+    if (otherDevice) SymbolCachesReset(rc.draw);
     if (output) OutputDrawingAdjust(1);
     UserBreakPending(1);
     const bool window = target->kind == kMapTargetWindow;
-    Flag16 result = 0;
+    Flag16 drawn = 0;
     {
-        MapToolFeedbackHold hold(window ? pass.draw : nullptr);
-        if (window) WinDrawBegin(pass.draw, 1);
-        result = DrawContent(content, rec, pass, o);
+        MapToolFeedbackHold hold(window ? rc.draw : nullptr);
+        if (window) WinDrawBegin(rc.draw, 1);
+        drawn = DrawContent(content, rc, o);
         // Drawn on the output's own device, so that they keep their size on paper.
-        if (o.legends && own && MapWinGetHooks()->legendsRender)
-            MapWinGetHooks()->legendsRender(&o.legends->tileOrigin, own, pass.draw, &o.legends->picture);
-        if (window) WinDrawEnd(pass.draw, 1);
+        if (o.legends && o.legends->window && MapWinGetHooks()->legendsRender)
+            MapWinGetHooks()->legendsRender(&o.legends->tileOrigin, o.legends->window, rc.draw,
+                                            &o.legends->picture);
+        if (window) WinDrawEnd(rc.draw, 1);
     }
     if (output) OutputDrawingAdjust(0);
-    if (otherDevice) SymbolCachesReset(pass.draw);
-    DrawSurfaceAttach(pass.draw, before);
-    content->pass = pass.outer;
-    MapLabelStateFree(&pass.labels);
-    return result;
+    if (otherDevice) SymbolCachesReset(rc.draw);
+    DrawSurfaceAttach(rc.draw, before);
+    MapRenderResultFree(&own);
+    return drawn;
 }
 
 // ---- inside a render --------------------------------------------------------
 
-const CoordTransform* MapLayerXform(const LayerRec* layer) {
+MapRenderCtx MapRenderCtxOwnScreen(const MapContent* content, const MapViewport& viewport, PwlWindow* window,
+                                   MapLabelState* labels) {
+    MapRenderCtx rc;
+    rc.content = content;
+    if (content) MapRenderViewOfContent(content, viewport, &rc.view);
+    rc.draw = window;
+    rc.kind = kMapOutputScreen;
+    rc.ownScreen = true;
+    rc.ownTransforms = true;
+    rc.device = DrawSurfaceOf(window);
+    rc.labels = labels;
+    return rc;
+}
+
+const CoordTransform* MapLayerXform(const MapRenderCtx* rc, const LayerRec* layer) {
     if (!layer) return nullptr;
-    const MapRenderPass* pass = PassOf(layer->map);
-    if (pass && !pass->ownTransforms)
-        for (const auto& e : pass->transforms)
+    if (rc && !rc->ownTransforms)
+        for (const auto& e : rc->transforms)
             if (e.first == layer) return &e.second;
     return &layer->mapTransform;
 }
 
-const CoordSysRec* MapRenderSys(const MapContent* content) {
-    const MapRenderPass* pass = PassOf(content);
-    return pass ? &pass->view.sys : &content->coordSys;
+const CoordSysRec* MapRenderSys(const MapRenderCtx* rc, const MapContent* content) {
+    return rc ? &rc->view.sys : &content->coordSys;
 }
 
-void MapRenderDeviceRect(const MapContent* content, PwlWindow* w, IntRect* out) {
-    const MapRenderPass* pass = PassOf(content);
-    if (pass && pass->draw == w) {
-        *out = pass->view.device;
+void MapRenderDeviceRect(const MapRenderCtx* rc, PwlWindow* w, IntRect* out) {
+    if (rc && rc->draw == w) {
+        *out = rc->view.device;
         return;
     }
     MapWinClientRect(w, out);
 }
 
-DRect MapRenderViewRect(const MapContent* content) {
-    const MapRenderPass* pass = PassOf(content);
-    return pass ? pass->view.view : content->view;
-}
-
-Flag16 MapRenderIsOwnScreen(const MapContent* content) {
-    const MapRenderPass* pass = PassOf(content);
-    return !pass || pass->ownScreen ? 1 : 0;
-}
-
-Flag16 MapRenderOwnRedrawUnderWay(const MapContent* content) {
-    for (const MapRenderPass* p = PassOf(content); p; p = p->outer)
-        if (p->ownScreen) return 1;
-    return 0;
-}
-
-MapLabelState* MapRenderLabelState(const MapContent* content) {
-    const MapRenderPass* pass = PassOf(content);
-    return pass ? pass->labels : nullptr;
-}
-
-int MapRenderOutputKind(const MapContent* content) {
-    const MapRenderPass* pass = PassOf(content);
-    return pass ? pass->kind : kMapOutputScreen;
+int MapRenderOutputKind(const MapRenderCtx* rc) {
+    return rc ? rc->kind : kMapOutputScreen;
 }

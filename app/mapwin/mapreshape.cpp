@@ -124,7 +124,8 @@ void ObjDrawNodeMarkers(PwlWindow* window, const MapObject* o, const CoordTransf
     }
 }
 
-Flag16 MapWinSetReshape(int on, PwlWindow* window, MapWinRec* map) {
+Flag16 MapWinSetReshape(int on, MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map) return 0;
     if (on && !SelectionIsEditable()) {
         ShowWarningBox(LoadResString(kMsgReshapeNeedsEditable));
@@ -135,7 +136,7 @@ Flag16 MapWinSetReshape(int on, PwlWindow* window, MapWinRec* map) {
     map->editMode = want;
     // The object's highlight changes between the plain and the node look:
     // the picture is drawn again.
-    MapWinInvalidate(window);
+    MapWinInvalidate(map);
     if (window && window == MapUiFrontWindow())
         WinSendNotify(window, kNotifyMenusRebuilt);
     else

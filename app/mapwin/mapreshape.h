@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 #include "selection/selection.h"
 
@@ -28,12 +29,12 @@ Flag16 NodeRangeRect(IntRect* rect, const MapObject* object, const NodeRange* ra
 // The side of a handle in pixels.
 int HandleSizePixels();
 
-void DrawHandleBox(PwlWindow* window, const IntPoint* point, const CoordTransform* transform, int selected);
+void DrawHandleBox(DrawSurface* window, const IntPoint* point, const CoordTransform* transform, int selected);
 // Handles of every node of a simple object; `range` (or null) is drawn selected.
-void ObjDrawNodeMarkers(PwlWindow* window, const MapObject* object, const CoordTransform* transform,
+void ObjDrawNodeMarkers(DrawSurface* window, const MapObject* object, const CoordTransform* transform,
                         const NodeRange* range);
 
-Flag16 MapWinSetReshape(int on, PwlWindow* window, MapWinRec* map);
+Flag16 MapWinSetReshape(int on, MapWinRec* map);
 // Moves the nodes of a range by (dx, dy) in data coordinates; the repaint area
 // comes back in `area` (data coordinates, empty for points and arcs).
 Flag16 ReshapeMoveNodes(MapObject* object, const NodeRange* range, std::int32_t dx, std::int32_t dy,

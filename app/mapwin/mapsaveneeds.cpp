@@ -18,7 +18,7 @@ bool AskAbout(int offset) {
 }
 
 std::uint32_t CosmeticStamp(const MapWinRec* rec) {
-    TableRec* t = rec && rec->cosmeticLayer ? rec->cosmeticLayer->table : nullptr;
+    TableRec* t = rec && rec->content->cosmeticLayer ? rec->content->cosmeticLayer->table : nullptr;
     const BaseTableRec* base = t && t->baseCount > 0 ? t->bases[0] : nullptr;
     return base ? base->changeStamp : 0;
 }
@@ -26,20 +26,23 @@ std::uint32_t CosmeticStamp(const MapWinRec* rec) {
 }  // namespace
 
 Flag16 CosmeticNeedsSave(TableRec* table, MapWinRec* rec) {
-    if (!rec || !AskAbout(46) || !rec->cosmeticLayer || !rec->cosmeticLayer->table) return 0;
+    if (!rec || !AskAbout(46) || !rec->content->cosmeticLayer || !rec->content->cosmeticLayer->table)
+        return 0;
     if (table)
-        for (LayerRec* l = rec->layers.first; l; l = l->next)
+        for (LayerRec* l = rec->content->layers.first; l; l = l->next)
             if (LayerGetTable(l) != table) return 0;
-    if (!TableHasPendingEdit(rec->cosmeticLayer->table)) return 0;
-    return rec->cosmeticSavedStamp != 0 && rec->cosmeticSavedStamp == CosmeticStamp(rec) ? 0 : 1;
+    if (!TableHasPendingEdit(rec->content->cosmeticLayer->table)) return 0;
+    return rec->content->cosmeticSavedStamp != 0 && rec->content->cosmeticSavedStamp == CosmeticStamp(rec)
+               ? 0
+               : 1;
 }
 
 void MapWinMarkCosmeticSaved(MapWinRec* rec) {
-    if (rec) rec->cosmeticSavedStamp = CosmeticStamp(rec);
+    if (rec) rec->content->cosmeticSavedStamp = CosmeticStamp(rec);
 }
 
-Flag16 MapLayerSaveNeeds(PwlWindow*, MapWinRec* rec, LayerRec* layer, ThemeRec** theme, int* themeIndex,
-                         int* labels, int* cosmetic) {
+Flag16 MapLayerSaveNeeds(MapWinRec* rec, LayerRec* layer, ThemeRec** theme, int* themeIndex, int* labels,
+                         int* cosmetic) {
     if (theme) *theme = nullptr;
     if (themeIndex) *themeIndex = 0;
     if (labels) *labels = 0;
@@ -48,7 +51,7 @@ Flag16 MapLayerSaveNeeds(PwlWindow*, MapWinRec* rec, LayerRec* layer, ThemeRec**
     bool any = false;
     if (AskAbout(50)) {
         int index = 0;
-        for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
             ++index;
             ThemeRec* t = l->theme;
             // A theme of the selection is gone with the selection anyway.
@@ -65,7 +68,7 @@ Flag16 MapLayerSaveNeeds(PwlWindow*, MapWinRec* rec, LayerRec* layer, ThemeRec**
         if (labels) *labels = 1;
         any = true;
     }
-    if (layer == rec->layers.last && CosmeticNeedsSave(nullptr, rec)) {
+    if (layer == rec->content->layers.last && CosmeticNeedsSave(nullptr, rec)) {
         if (cosmetic) *cosmetic = 1;
         any = true;
     }
@@ -76,11 +79,11 @@ Flag16 MapLayerSaveNeeds(PwlWindow*, MapWinRec* rec, LayerRec* layer, ThemeRec**
 int MapWinSaveNeeds(PwlWindow* map, TableRec* table, int, int, int) {
     MapWinRec* rec = map ? MapWinFromWindow(map) : nullptr;
     if (!rec) return 0;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
         if (l->theme || (table && LayerGetTable(l) != table)) continue;
         ThemeRec* theme = nullptr;
         int index = 0, labels = 0, cosmetic = 0;
-        if (MapLayerSaveNeeds(map, rec, l, &theme, &index, &labels, &cosmetic)) return 1;
+        if (MapLayerSaveNeeds(rec, l, &theme, &index, &labels, &cosmetic)) return 1;
     }
     return CosmeticNeedsSave(table, rec) ? 1 : 0;
 }

@@ -19,8 +19,8 @@ Flag16 CosmeticNeedsSave(TableRec* table, MapWinRec* rec);
 // What the layer would lose: an unsaved theme over its table (and the
 // theme's place in the layer list, from 1), edited labels not saved, and, for
 // the map's last layer, the cosmetic objects. 1 when any.
-Flag16 MapLayerSaveNeeds(PwlWindow* window, MapWinRec* rec, LayerRec* layer, ThemeRec** theme,
-                         int* themeIndex, int* labels, int* cosmetic);
+Flag16 MapLayerSaveNeeds(MapWinRec* rec, LayerRec* layer, ThemeRec** theme, int* themeIndex, int* labels,
+                         int* cosmetic);
 // What the map window would lose, for the layers of `table` (null: every
 // layer and the cosmetic objects): its kind table's saveNeeds entry.
 int MapWinSaveNeeds(PwlWindow* map, TableRec* table, int themes, int labels, int cosmetic);

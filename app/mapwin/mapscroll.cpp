@@ -46,7 +46,7 @@ void MapWinScrollBarsFor(MapWinRec* rec, MapScrollBars* out) {
     *out = MapScrollBars{{kScrollRange, kScrollRange}, {kScrollRange / 2, kScrollRange / 2}};
     if (!rec) return;
     ViewRec view{};
-    ScrollBarsOfView(rec->wholeBounds, rec->view, &view, out);
+    ScrollBarsOfView(rec->content->wholeBounds, rec->content->view, &view, out);
     rec->scroll.originX = view.x0;
     rec->scroll.originY = view.y0;
     rec->scroll.width = view.w;
@@ -55,7 +55,8 @@ void MapWinScrollBarsFor(MapWinRec* rec, MapScrollBars* out) {
     out->position[1] = kScrollRange - out->position[1];
 }
 
-void MapWinUpdateScrollBars(PwlWindow* window, MapWinRec* rec) {
+void MapWinUpdateScrollBars(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!window || !rec || !MapSysHasScrollBars(window)) return;
     MapScrollBars bars{};
     MapWinScrollBarsFor(rec, &bars);

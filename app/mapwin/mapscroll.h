@@ -23,7 +23,7 @@ int ScrollBarStep(int code, int size);
 // Also keeps the whole extent as the scroll state of the record.
 void MapWinScrollBarsFor(MapWinRec* rec, MapScrollBars* out);
 // Sets the bars of a map window made with them; others are left alone.
-void MapWinUpdateScrollBars(PwlWindow* window, MapWinRec* rec);
+void MapWinUpdateScrollBars(MapWinRec* rec);
 
 // The window side: whether the window has its own bars, and one bar set.
 Flag16 MapSysHasScrollBars(PwlWindow* window);

@@ -41,25 +41,22 @@ enum OpenKind { kOpenNone, kOpenLayer, kOpenLabels };
 OpenKind gOpen = kOpenNone;
 int gCosmeticEdit = 0;
 
-LayerRec* LayerAtPosition(MapWinRec* map, int pos) {
+LayerRec* LayerAtPosition(const MapContent* map, int pos) {
     if (pos == kSearchPosCosmetic) return map->cosmeticLayer;
     return LayerListNth(&map->layers, pos);
 }
 
-MapLabelState* LabelsOf(MapWinRec* map) {
-    return static_cast<MapLabelState*>(map->labelState);
-}
-
-bool LabelsTakePart(MapWinRec* map, int mode) {
+bool LabelsTakePart(const MapLabelState* labels, int mode) {
     if (mode == 0) return false;
-    return MapLabelAnyPlaced(LabelsOf(map), 1) != 0;
+    return MapLabelAnyPlaced(labels, 1) != 0;
 }
 
 // Whether the position is searched at all.
-bool PositionAllowed(MapWinRec* map, int pos, LayerRec* onlyLayer, int withCosmetic, int mode) {
+bool PositionAllowed(const MapContent* map, const MapLabelState* labels, int pos, LayerRec* onlyLayer,
+                     int withCosmetic, int mode) {
     if (pos < 0 && !withCosmetic) return false;
     if (pos == kSearchPosLabels) {
-        if (!LabelsTakePart(map, mode)) return false;
+        if (!LabelsTakePart(labels, mode)) return false;
         return !onlyLayer || mode == 2;
     }
     if (mode == 2 && !onlyLayer) return false;
@@ -85,7 +82,7 @@ TableRec* SearchedTable(LayerRec* layer) {
     return layer->table;
 }
 
-Flag16 OpenLayer(SearchCursor* cursor, MapWinRec* map, LayerRec* layer, const IntRect* rect,
+Flag16 OpenLayer(SearchCursor* cursor, const MapContent* map, LayerRec* layer, const IntRect* rect,
                  const CoordSysRec* rectSys) {
     CoordTransform own;
     const CoordTransform* t = &layer->mapTransform;
@@ -111,8 +108,7 @@ Flag16 OpenLayer(SearchCursor* cursor, MapWinRec* map, LayerRec* layer, const In
 }
 
 // The placed labels are kept in window pixels, as the rectangle is.
-Flag16 OpenLabels(MapWinRec* map, const IntRect* rect) {
-    MapLabelState* m = LabelsOf(map);
+Flag16 OpenLabels(MapLabelState* m, const IntRect* rect) {
     return m && MapLabelBeginScan(m, rect, m->includeCallout) > 0 ? 1 : 0;
 }
 
@@ -127,9 +123,19 @@ int MapWinSearchPosition() {
     return gPos;
 }
 
-Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, MapSearchHit* out,
+Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor* sheetCursor, MapObject* object, MapSearchHit* out,
                       MapWinRec* map, const IntRect* rect, const CoordSysRec* rectSys, LayerRec* onlyLayer,
                       int withCosmetic, int topDown, int restart, int mode) {
+    if (!map) return 0;
+    return MapContentSearchAt(cursor, sheetCursor, object, out, map->content,
+                              static_cast<MapLabelState*>(map->labelState), rect, rectSys, onlyLayer,
+                              withCosmetic, topDown, restart, mode);
+}
+
+Flag16 MapContentSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, MapSearchHit* out,
+                          const MapContent* map, MapLabelState* labels, const IntRect* rect,
+                          const CoordSysRec* rectSys, LayerRec* onlyLayer, int withCosmetic, int topDown,
+                          int restart, int mode) {
     if (!map || !rect || !cursor) return 0;
     const int count = LayerListCount(&map->layers);
     const int step = topDown ? 1 : -1;
@@ -142,9 +148,9 @@ Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, Ma
             CloseOpen(cursor);
             return 0;
         }
-        if (gOpen == kOpenNone && PositionAllowed(map, gPos, onlyLayer, withCosmetic, mode)) {
+        if (gOpen == kOpenNone && PositionAllowed(map, labels, gPos, onlyLayer, withCosmetic, mode)) {
             if (gPos == kSearchPosLabels) {
-                if (OpenLabels(map, rect)) gOpen = kOpenLabels;
+                if (OpenLabels(labels, rect)) gOpen = kOpenLabels;
             } else {
                 if (!OpenLayer(cursor, map, LayerAtPosition(map, gPos), rect, rectSys)) return 0;
                 gOpen = kOpenLayer;
@@ -158,7 +164,7 @@ Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, Ma
             }
         } else if (object && gOpen == kOpenLabels) {
             LayerTableRef lt{};
-            if (MapLabelNextHit(LabelsOf(map), object, &lt)) {
+            if (MapLabelNextHit(labels, object, &lt)) {
                 if (out) *out = MapSearchHit{lt.layer, lt.table};
                 return 1;
             }
@@ -169,8 +175,8 @@ Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, Ma
     }
 }
 
-Flag16 HotlinkSearchAt(PwlWindow*, MapWinRec* map, LayerRec* layer, const IntPoint* point, int scope,
-                       int restart, MapObject* object, MapSearchHit* out) {
+Flag16 HotlinkSearchAt(MapWinRec* map, LayerRec* layer, const IntPoint* point, int scope, int restart,
+                       MapObject* object, MapSearchHit* out) {
     static SearchCursor cursor;
     if (!map || !point) return 0;
     IntRect r{};
@@ -200,15 +206,16 @@ Flag16 HotlinkSearchAt(PwlWindow*, MapWinRec* map, LayerRec* layer, const IntPoi
     return 0;
 }
 
-Flag16 LayerIsSelectableAtZoom(const MapWinRec* map, const LayerRec* layer) {
+Flag16 LayerIsSelectableAtZoom(const MapContent* map, const LayerRec* layer) {
     if (!layer || !LayerVisibleAtZoom(layer, map)) return 0;
     return (layer->flags & (kLayerEditable | kLayerSelectable)) ? 1 : 0;
 }
 
 LayerRec* MapWinTopSelectableLayer(MapWinRec* map) {
     if (!map) return nullptr;
-    if (map->cosmeticLayer && (map->cosmeticLayer->flags & kLayerSelectable)) return map->cosmeticLayer;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    if (map->content->cosmeticLayer && (map->content->cosmeticLayer->flags & kLayerSelectable))
+        return map->content->cosmeticLayer;
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (l->flags & kLayerSelectable) return l;
     return nullptr;
 }
@@ -231,11 +238,11 @@ void MapWinEditLayerInfo(const MapEditLayerArgs* a) {
     if (!map) return;
     LayerRec* layer = nullptr;
     if (gCosmeticEdit) {
-        layer = map->cosmeticLayer;
+        layer = map->content->cosmeticLayer;
         if (a->isCosmetic) *a->isCosmetic = 1;
-    } else if (map->editableLayer) {
-        layer = map->editableLayer;
-        if (a->isCosmetic) *a->isCosmetic = layer == map->cosmeticLayer ? 1 : 0;
+    } else if (map->content->editableLayer) {
+        layer = map->content->editableLayer;
+        if (a->isCosmetic) *a->isCosmetic = layer == map->content->cosmeticLayer ? 1 : 0;
     }
     *a->layer = layer;
     if (a->ids && layer && MapWinSelectionLayer(map) == layer) *a->ids = const_cast<IdSet*>(SelectionIds());
@@ -245,7 +252,7 @@ void MapWinGetEditLayer(const MapEditLayerArgs* a) {
     MapWinEditLayerInfo(a);
     if (!a || !a->layer || !*a->layer) return;
     MapWinRec* map = MapWinFromWindow(a->window);
-    if (LayerVisibleAtZoom(*a->layer, map)) return;
+    if (LayerVisibleAtZoom(*a->layer, map->content)) return;
     *a->layer = nullptr;
     if (a->ids) *a->ids = nullptr;
     if (a->isCosmetic) *a->isCosmetic = 0;

@@ -34,14 +34,22 @@ enum : int { kSearchPosCosmetic = -1, kSearchPosLabels = -2 };
 Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor* sheetCursor, MapObject* object, MapSearchHit* out,
                       MapWinRec* map, const IntRect* rect, const CoordSysRec* rectSys, LayerRec* onlyLayer,
                       int withCosmetic, int topDown, int restart, int mode);
+// The same over a content and the labels placed on it (a map window's, or
+// none: a content that no window shows).
+struct MapContent;
+struct MapLabelState;
+Flag16 MapContentSearchAt(SearchCursor* cursor, SearchCursor* sheetCursor, MapObject* object,
+                          MapSearchHit* out, const MapContent* map, MapLabelState* labels,
+                          const IntRect* rect, const CoordSysRec* rectSys, LayerRec* onlyLayer,
+                          int withCosmetic, int topDown, int restart, int mode);
 // The position the search stands at (for tests and the hotlink search).
 int MapWinSearchPosition();
 
 // The object under a window point that opens a hotlink of the layer.
-Flag16 HotlinkSearchAt(PwlWindow* window, MapWinRec* map, LayerRec* layer, const IntPoint* point, int scope,
-                       int restart, MapObject* object, MapSearchHit* out);
+Flag16 HotlinkSearchAt(MapWinRec* map, LayerRec* layer, const IntPoint* point, int scope, int restart,
+                       MapObject* object, MapSearchHit* out);
 
-Flag16 LayerIsSelectableAtZoom(const MapWinRec* map, const LayerRec* layer);
+Flag16 LayerIsSelectableAtZoom(const MapContent* map, const LayerRec* layer);
 LayerRec* MapWinTopSelectableLayer(MapWinRec* map);
 
 // The tools edit the cosmetic layer instead of the editable layer.

@@ -39,15 +39,15 @@ std::string Format(double value, const UnitDisplayFormat& f, std::size_t size = 
 }
 
 std::string CursorText(const MapWinRec* map) {
-    UnitDisplayFormat f = map->xyUnits;
+    UnitDisplayFormat f = map->content->xyUnits;
     DPoint p = map->cursorPos;
     if (f.display == 2) {
         char ref[kMgrsBufferSize] = {};
-        FormatGridReference(p.x, p.y, &map->coordSys, CSysGetUnits(&map->coordSys), 5, ref);
+        FormatGridReference(p.x, p.y, &map->content->coordSys, CSysGetUnits(&map->content->coordSys), 5, ref);
         return ref;
     }
     if (f.unit == kUnitDegree) {
-        CSysRawUnitsToLonLat(&p, &p, &map->coordSys, 1);
+        CSysRawUnitsToLonLat(&p, &p, &map->content->coordSys, 1);
         std::string x = Format(p.x, f, 32), y = Format(p.y, f, 32);
         if (f.display == 0) {
             const char* mark = LoadResString(kStrDegreeMark);
@@ -57,8 +57,8 @@ std::string CursorText(const MapWinRec* map) {
         return MessageFill(LoadResString(kStrStatusCursorDms), {x.c_str(), y.c_str()});
     }
     DPoint q = p;
-    UnitsConvert(&q.x, f.unit, p.x, CSysGetUnits(&map->coordSys));
-    UnitsConvert(&q.y, f.unit, p.y, CSysGetUnits(&map->coordSys));
+    UnitsConvert(&q.x, f.unit, p.x, CSysGetUnits(&map->content->coordSys));
+    UnitsConvert(&q.y, f.unit, p.y, CSysGetUnits(&map->content->coordSys));
     std::string x = Format(q.x, f, 32), y = Format(q.y, f, 32);
     std::string unit = std::string(" ") + UnitLongName(f.unit);
     return MessageFill(LoadResString(kStrStatusCursor), {x.c_str(), unit.c_str(), y.c_str(), unit.c_str()});
@@ -82,24 +82,24 @@ void MapWinStatusViewText(const MapWinRec* map, char* buffer, std::size_t size) 
     buffer[0] = 0;
     if (!map) return;
     std::string text;
-    const UnitDisplayFormat& d = map->distanceUnits;
+    const UnitDisplayFormat& d = map->content->distanceUnits;
     switch (map->statusMode) {
         case 0: {
             UnitDisplayFormat f{d.unit, kNoDecimalLimit, 4, 0};
             if (gScaleAsRatio) {
-                double r = map->scale;
-                UnitsConvert(&r, gPaperUnits, map->scale, d.unit);
+                double r = map->content->scale;
+                UnitsConvert(&r, gPaperUnits, map->content->scale, d.unit);
                 std::string n = Format(r, f);
                 text = MessageFill(LoadResString(kStrStatusScaleRatio), {n.c_str()});
             } else {
-                std::string n = Format(map->scale, f);
+                std::string n = Format(map->content->scale, f);
                 text = MessageFill(LoadResString(kStrStatusScale),
                                    {UnitLongName(gPaperUnits), n.c_str(), UnitLongName(d.unit)});
             }
             break;
         }
         case 1: {
-            std::string n = Format(map->zoom, d);
+            std::string n = Format(map->content->zoom, d);
             text = MessageFill(LoadResString(kStrStatusZoom), {n.c_str(), UnitLongName(d.unit)});
             break;
         }
@@ -117,13 +117,14 @@ void MapWinStatusViewText(const MapWinRec* map, char* buffer, std::size_t size) 
     StrCopyBounded(buffer, text.c_str(), size);
 }
 
-void MapWinStatusPosition(PwlWindow* window, MapWinRec* map, int h, int v) {
+void MapWinStatusPosition(MapWinRec* map, int h, int v) {
     if (!map || map->statusMode != 2) return;
-    MapWinPixelToMap(map, h, v, &map->cursorPos);
-    MapWinUpdateStatusBar(window, map);
+    MapWinPixelToMap(map->content, h, v, &map->cursorPos);
+    MapWinUpdateStatusBar(map);
 }
 
-void MapWinUpdateStatusBar(PwlWindow* window, MapWinRec* map) {
+void MapWinUpdateStatusBar(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map || window != MapUiFrontWindow()) return;
     char text[256];
     MapWinStatusViewText(map, text, sizeof text);
@@ -135,7 +136,7 @@ void MapWinStatusSelectionText(MapWinRec* map) {
     std::string name;
     if (!layer) {
         name = LoadResString(kStrStatusNone);
-    } else if (map && layer == map->cosmeticLayer) {
+    } else if (map && layer == map->content->cosmeticLayer) {
         name = LoadResString(kStrCosmeticLayerName);
     } else {
         char alias[32];
@@ -146,7 +147,8 @@ void MapWinStatusSelectionText(MapWinRec* map) {
     Pane(2, MessageFill(LoadResString(kStrStatusSelection), {name.c_str()}).c_str());
 }
 
-void MapWinStatusLayerText(PwlWindow* window, MapWinRec* map) {
+void MapWinStatusLayerText(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     LayerRec* layer = nullptr;
     MapEditLayerArgs args{window, &layer, nullptr, nullptr};
     MapWinEditLayerInfo(&args);
@@ -158,7 +160,7 @@ void MapWinStatusLayerText(PwlWindow* window, MapWinRec* map) {
     Pane(1, MessageFill(LoadResString(kStrStatusEditable), {name}).c_str());
     const MapWinHooks* h = MapWinGetHooks();
     Pane(3, h->digitizerModeIsOn && h->digitizerModeIsOn() ? LoadResString(kStrStatusDigitizing) : "");
-    MapWinUpdateStatusBar(window, map);
+    MapWinUpdateStatusBar(map);
     MapWinStatusSelectionText(map);
     // Snap mode is the window's; tracing is the drawing tools' for every window.
     Pane(4, MapLayoutSnapMode(window) ? LoadResString(kStrStatusSnap) : "");

@@ -18,10 +18,10 @@ void MapWinSetScaleAsRatio(int on);
 
 // The pane-0 text of a map by its status mode.
 void MapWinStatusViewText(const MapWinRec* map, char* buffer, std::size_t size);
-void MapWinUpdateStatusBar(PwlWindow* window, MapWinRec* map);
+void MapWinUpdateStatusBar(MapWinRec* map);
 // The pointer at a client point (h, v) becomes the map's cursor position;
 // pane 0 follows while it shows the position. The tool dispatcher calls it
 // for every mouse event it takes.
-void MapWinStatusPosition(PwlWindow* window, MapWinRec* map, int h, int v);
-void MapWinStatusLayerText(PwlWindow* window, MapWinRec* map);
+void MapWinStatusPosition(MapWinRec* map, int h, int v);
+void MapWinStatusLayerText(MapWinRec* map);
 void MapWinStatusSelectionText(MapWinRec* map);

@@ -369,7 +369,7 @@ Flag16 ReadOrder(SetMapWork* w, std::int32_t id, MapWinRec* map) {
         if (!TestKeyword(kKwComma)) break;
         AdvanceToken();
     }
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         bool listed = false;
         for (LayerRec* n : named) listed = listed || n == l;
         if (!listed) named.push_back(l);
@@ -379,13 +379,13 @@ Flag16 ReadOrder(SetMapWork* w, std::int32_t id, MapWinRec* map) {
     return 1;
 }
 
-Flag16 ReadClauses(SetMapWork* w, PwlWindow* window, std::int32_t id, MapWinRec* map) {
+Flag16 ReadClauses(SetMapWork* w, std::int32_t id, MapWinRec* map) {
     while (!MapStmtAtEnd()) {
         KeywordId word = CurrentKeyword();
         if (word == kKwLayer) {
             auto* lw = new MapLayerWork{};
             w->layers.push_back(lw);
-            if (!MapLayerClauseRead(window, map, lw)) return 0;
+            if (!MapLayerClauseRead(map, lw)) return 0;
             continue;
         }
         if (word == 0) break;
@@ -487,12 +487,12 @@ Flag16 ReadClauses(SetMapWork* w, PwlWindow* window, std::int32_t id, MapWinRec*
     if (w->clipOn == 1 && !w->clipObject) {
         MemHandle existing = nullptr;
         std::int32_t cs = 0;
-        if (!map->clip || !MapWinGetClipObject(map->clip, &existing, &cs) || !existing) {
+        if (!map->content->clip || !MapWinGetClipObject(map->content->clip, &existing, &cs) || !existing) {
             ReportError(kSevError, kMsgBadClipping);
             return 0;
         }
     }
-    if ((w->clipOn >= 0 || w->clipMethod >= 0 || w->clipObject) && !map->clip) {
+    if ((w->clipOn >= 0 || w->clipMethod >= 0 || w->clipObject) && !map->content->clip) {
         ReportError(kSevError, kMsgBadClipping);
         return 0;
     }
@@ -519,7 +519,7 @@ bool SessionToMap(const CoordSysRec* session, const CoordSysRec* mapSys, DPoint*
     return true;
 }
 
-Flag16 ApplyCoordSys(PwlWindow* window, MapWinRec* map, SetMapWork* w, std::uint8_t* sessionIndex) {
+Flag16 ApplyCoordSys(MapWinRec* map, SetMapWork* w, std::uint8_t* sessionIndex) {
     ProjParams params = w->csParams;
     if (w->csType != 0 && params.datum.ellipsoid == kEllipsoidNoDatum) {
         unsigned char datum[72];
@@ -531,46 +531,46 @@ Flag16 ApplyCoordSys(PwlWindow* window, MapWinRec* map, SetMapWork* w, std::uint
         if (w->csType != 0)
             CSysDefaultBounds(w->csType, &params, &bounds);
         else
-            bounds = map->wholeBounds;
+            bounds = map->content->wholeBounds;
     }
     CoordSysRec cs;
     CSysInitWithBounds(&cs, w->csType, &params, &bounds);
     if (!CoordSysTableIntern(&cs, sessionIndex)) return 0;
     // An image drawn now is registered in the present system: the map keeps it.
     if (MapWinCountImageLayers(map, nullptr) != 0) return 1;
-    if (!MapWinApplyRotation(window, map, &cs)) {
+    if (!MapWinApplyRotation(map, &cs)) {
         ReportError(kSevError, kMsgMapCoordSysRefused);
         return 0;
     }
     return 1;
 }
 
-void SetDistanceUnits(PwlWindow* window, MapWinRec* map, std::int16_t unit) {
-    map->distanceUnits.unit = unit;
+void SetDistanceUnits(MapWinRec* map, std::int16_t unit) {
+    map->content->distanceUnits.unit = unit;
     // The zoom is a width in the distance units.
-    MapWinComputeScale(window, map);
-    map->settledZoom = map->zoom;
+    MapWinComputeScale(map);
+    map->content->settledZoom = map->content->zoom;
 }
 
-Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
+Flag16 ApplyMasked(MapWinRec* map, SetMapWork* w) {
     const std::uint32_t m = w->mask;
     std::uint8_t savedIndex = CurrentCoordSysIndex();
     std::uint8_t newIndex = savedIndex;
     if (m & kSmCoordSys) {
-        if (!ApplyCoordSys(window, map, w, &newIndex)) return 0;
+        if (!ApplyCoordSys(map, w, &newIndex)) return 0;
         SetCurrentCoordSysIndex(newIndex);
     }
     Flag16 ok = 1;
     if (m & kSmCentre) {
         CoordSysRec session;
         DPoint c = w->centre;
-        if (GetCurrentCoordSys(&session) && !SessionToMap(&session, &map->coordSys, &c)) ok = 0;
-        if (ok) ok = MapWinSetViewByCenter(window, map, &c, map->zoom, 1, 1);
+        if (GetCurrentCoordSys(&session) && !SessionToMap(&session, &map->content->coordSys, &c)) ok = 0;
+        if (ok) ok = MapWinSetViewByCenter(map, &c, map->content->zoom, 1, 1);
     }
-    if (ok && (m & kSmZoom)) ok = MapWinSetZoom(window, map, w->zoom, w->zoomUnit, nullptr, 1);
+    if (ok && (m & kSmZoom)) ok = MapWinSetZoom(map, w->zoom, w->zoomUnit, nullptr, 1);
     if (ok && (m & kSmZoomEntire)) {
         // Layers without objects give no extent: the view stays.
-        MapWinZoomToLayerExtent(window, map, w->entireLayer, 1);
+        MapWinZoomToLayerExtent(map, w->entireLayer, 1);
     }
     if (ok && (m & kSmPan)) {
         double north = 0, east = 0;
@@ -588,27 +588,27 @@ Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
                 east = -w->pan;
                 break;
         }
-        ok = MapWinPanBy(window, map, north, east, w->panUnit, 1);
+        ok = MapWinPanBy(map, north, east, w->panUnit, 1);
     }
     if (ok && (m & kSmScale))
-        ok = MapWinSetZoomInUnits(window, map, w->paper, w->paperUnit, w->mapDistance, w->mapUnit, 1);
+        ok = MapWinSetZoomInUnits(map, w->paper, w->paperUnit, w->mapDistance, w->mapUnit, 1);
     if (ok && (m & kSmDistanceType)) {
         std::int16_t type = w->distanceType;
-        if (!DistanceTypeCheck(&type, &map->coordSys, nullptr, nullptr, 1)) {
+        if (!DistanceTypeCheck(&type, &map->content->coordSys, nullptr, nullptr, 1)) {
             if (w->distanceType == 1)
                 ReportError(kSevNotice, kMsgCartesianNotAllowed, LoadResString(kStrCartesian));
             else
                 ReportError(kSevNotice, kMsgSphericalNotAllowed, LoadResString(kStrSpherical));
         }
-        map->distanceType = static_cast<std::uint16_t>(type);
+        map->content->distanceType = static_cast<std::uint16_t>(type);
     }
     if (ok) {
-        if (m & kSmXyUnits) map->xyUnits.unit = w->xyUnit;
-        if (m & kSmDistanceUnits) SetDistanceUnits(window, map, w->distanceUnit);
-        if (m & kSmAreaUnits) map->areaUnits.unit = w->areaUnit;
+        if (m & kSmXyUnits) map->content->xyUnits.unit = w->xyUnit;
+        if (m & kSmDistanceUnits) SetDistanceUnits(map, w->distanceUnit);
+        if (m & kSmAreaUnits) map->content->areaUnits.unit = w->areaUnit;
         if (m & (kSmPreserveScale | kSmPreserveZoom)) map->resizeKeepsZoom = w->keepZoom;
         if (m & (kSmDisplayScale | kSmDisplayZoom | kSmDisplayPosition)) map->statusMode = w->statusMode;
-        if (m & (kSmDisplayDecimal | kSmDisplayGrid)) map->xyUnits.display = w->coordDisplay;
+        if (m & (kSmDisplayDecimal | kSmDisplayGrid)) map->content->xyUnits.display = w->coordDisplay;
         if (m & kSmContainerZoom) map->containerZoom = w->containerZoom == 1 ? 0 : w->containerZoom;
     }
     if (m & kSmCoordSys) SetCurrentCoordSysIndex(savedIndex);
@@ -616,23 +616,23 @@ Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
     return ok;
 }
 
-void ApplyOrder(PwlWindow* window, MapWinRec* map, const std::vector<LayerRec*>& order, MapRedrawOwed* owed) {
+void ApplyOrder(MapWinRec* map, const std::vector<LayerRec*>& order, MapRedrawOwed* owed) {
     int first = -1;
     int i = 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next, ++i) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next, ++i) {
         if (i < static_cast<int>(order.size()) && order[i] != l) {
             first = i;
             break;
         }
     }
     if (first < 0) return;
-    map->layers = LayerList{};
-    for (LayerRec* l : order) LayerListInsert(&map->layers, l, 0);
+    map->content->layers = LayerList{};
+    for (LayerRec* l : order) LayerListInsert(&map->content->layers, l, 0);
     if (LayerKindCode(order[first]) == kLayerKindRanges)
         owed->full = true;
     else if (owed->fromLayer < 0 || first + 1 < owed->fromLayer)
         owed->fromLayer = first + 1;
-    MapWinLayersChanged(window, map, first + 1, 1);
+    MapWinLayersChanged(map, first + 1, 1);
 }
 
 }  // namespace
@@ -665,7 +665,7 @@ Flag16 MapStmtWindow(std::int32_t* id, PwlWindow** window, MapWinRec** map) {
     return 1;
 }
 
-void MapRedrawSettle(PwlWindow* window, MapWinRec* map, const MapRedrawOwed* owed) {
+void MapRedrawSettle(MapWinRec* map, const MapRedrawOwed* owed) {
     if (owed->full) map->pendingRedraw = 1;
     if (owed->fromLayer >= 0 && (map->pendingLayer < 0 || owed->fromLayer < map->pendingLayer))
         map->pendingLayer = owed->fromLayer;
@@ -674,11 +674,11 @@ void MapRedrawSettle(PwlWindow* window, MapWinRec* map, const MapRedrawOwed* owe
     if (map->pendingRedraw) {
         map->pendingRedraw = 0;
         map->pendingLayer = -1;
-        MapWinRedraw(window);
+        MapWinRedraw(map);
     } else if (map->pendingLayer >= 0) {
         int from = map->pendingLayer;
         map->pendingLayer = -1;
-        MapWinRefreshOrRedraw(window, map, from);
+        MapWinRefreshOrRedraw(map, from);
     }
 }
 
@@ -689,52 +689,52 @@ Flag16 SetMapStmt() {
     MapWinRec* map = nullptr;
     if (!MapStmtWindow(&id, &window, &map)) return 0;
     SetMapWork w;
-    if (!ReadClauses(&w, window, id, map) || ErrCount() != 0) {
+    if (!ReadClauses(&w, id, map) || ErrCount() != 0) {
         FreeWork(&w);
         return 0;
     }
     // The view routines only mark what they owe while the changes go in.
     const std::int16_t suspended = map->redrawSuspended;
     map->redrawSuspended = 1;
-    Flag16 ok = ApplyMasked(window, map, &w);
+    Flag16 ok = ApplyMasked(map, &w);
     MapRedrawOwed owed{false, -1, false};
     if (ok) {
         // Every layer is drawn anew in another system.
         if (w.mask & kSmCoordSys) owed.full = true;
         if (w.clipObject) {
-            MapWinSetClipObject(map->clip, &w.clipObject, w.clipCs);
+            MapWinSetClipObject(map->content->clip, &w.clipObject, w.clipCs);
             owed.full = true;
         }
         if (w.clipOn >= 0) {
-            MapWinSetClipOn(map->clip, static_cast<std::int16_t>(w.clipOn));
+            MapWinSetClipOn(map->content->clip, static_cast<std::int16_t>(w.clipOn));
             owed.full = true;
         }
         if (w.clipMethod >= 0) {
-            MapWinSetClipMethod(map->clip, static_cast<std::int16_t>(w.clipMethod));
+            MapWinSetClipMethod(map->content->clip, static_cast<std::int16_t>(w.clipMethod));
             owed.full = true;
         }
         if (w.moveNodes == kMoveNodesDefault)
-            MapWinSetMoveNodes(window, 0, 0);
+            MapWinSetMoveNodes(MapContentOfWindow(window), 0, 0);
         else if (w.moveNodes >= 0)
-            MapWinSetMoveNodes(window, 1, w.moveNodes);
-        if (w.orderGiven) ApplyOrder(window, map, w.order, &owed);
+            MapWinSetMoveNodes(MapContentOfWindow(window), 1, w.moveNodes);
+        if (w.orderGiven) ApplyOrder(map, w.order, &owed);
         for (MapLayerWork* lw : w.layers)
-            if (!MapLayerClauseApply(window, map, lw, &owed)) ok = 0;
+            if (!MapLayerClauseApply(map, lw, &owed)) ok = 0;
         if (w.mask & (kSmDisplayScale | kSmDisplayZoom | kSmDisplayPosition)) {
-            MapWinUpdateTitle(window, map);
+            MapWinUpdateTitle(map);
             // The status bar's first pane shows what the map now displays.
-            MapWinUpdateStatusBar(window, map);
+            MapWinUpdateStatusBar(map);
         }
     }
     map->redrawSuspended = w.redraw >= 0 ? static_cast<std::int16_t>(w.redraw == 0) : suspended;
-    MapRedrawSettle(window, map, &owed);
+    MapRedrawSettle(map, &owed);
     FreeWork(&w);
     return ok;
 }
 
 Flag16 MapWinLayersCoordSysCheck(const MapWinRec* map, unsigned char out[72]) {
     if (!map) return 0;
-    for (const LayerRec* l = map->layers.first; l; l = l->next) {
+    for (const LayerRec* l = map->content->layers.first; l; l = l->next) {
         CoordSysRec cs;
         LayerGetCoordSys(l, &cs);
         if (CSysGetType(&cs) == 0 || cs.params.datum.ellipsoid == kEllipsoidNoDatum) continue;

@@ -11,6 +11,7 @@
 struct PwlWindow;
 struct MapWinRec;
 struct LayerRec;
+struct MapLabelState;
 struct TableRec;
 
 // Installs (1) or removes (0) the statement handlers and the layer questions
@@ -44,7 +45,8 @@ Flag16 ParseLabelClause(TableRec* tableRef, LabelEditRec* change, MapWinRec* map
                         int objectsAllowed, int layerWide);
 // Copies the working layer's settings into the layer, then applies the label
 // changes in order; *changed is raised when any took effect. Frees the list.
-Flag16 LabelChangesApply(LayerRec* workLayer, LayerRec* layer, LabelChangeList* list, std::int16_t* changed);
+Flag16 LabelChangesApply(MapLabelState* m, LayerRec* workLayer, LayerRec* layer, LabelChangeList* list,
+                         std::int16_t* changed);
 // "Position" words: vertical 1 above, 2 below; horizontal 1 left, 2 right; 3 centre.
 Flag16 ParsePositionWords(std::int16_t* horizontal, std::int16_t* vertical);
 

@@ -98,7 +98,7 @@ Flag16 AddMapStatement() {
             return 0;
         }
         LayerInit(layer, table);
-        layer->map = map;
+        layer->map = map->content;
         raster = raster || c == kClassRaster;
         if (TestKeyword(kKwAnimate)) {
             AdvanceToken();
@@ -124,32 +124,32 @@ Flag16 AddMapStatement() {
         fresh.push_back(l);
         LayerAttachGridTheme(l);
         if (autoPlace)
-            AutoInsert(&map->layers, l);
+            AutoInsert(&map->content->layers, l);
         else
-            LayerListInsert(&map->layers, l, 1);
+            LayerListInsert(&map->content->layers, l, 1);
     }
     added.last = nullptr;
     // The deepest new layer: the window is drawn again from there up.
     int lowest = 0, index = 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next, ++index)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next, ++index)
         for (LayerRec* f : fresh)
             if (f == l) lowest = index;
     bool full = raster;
     if (animation) {
-        if (map->overlayLayer) {
-            MapWinFreeLayer(window, &map->overlayLayer);
+        if (map->content->overlayLayer) {
+            MapContentFreeLayer(&map->content->overlayLayer);
             full = true;
         }
-        map->overlayLayer = animation;
+        map->content->overlayLayer = animation;
     }
     if (full) map->pendingRedraw = 1;
-    MapWinLayersChanged(window, map, lowest, 0);
+    MapWinLayersChanged(map, lowest, 0);
     if (map->pendingRedraw && !map->redrawSuspended) {
         map->pendingRedraw = 0;
-        MapWinRedraw(window);
+        MapWinRedraw(MapWinFromWindow(window));
     }
     NotifyWindowChanged(window);
-    MapWinUpdateMenus(map, window);
+    MapWinUpdateMenus(map);
     return 1;
 }
 
@@ -170,7 +170,7 @@ Flag16 RemoveMapStatement() {
     if (!MapStmtWindow(&id, &window, &map)) return 0;
     if (!ExpectKeyword(kKwLayer)) return 0;
     std::vector<LayerRec*> remove;
-    const std::size_t room = static_cast<std::size_t>(map->layerCount) + 2;
+    const std::size_t room = static_cast<std::size_t>(map->content->layerCount) + 2;
     bool dropAnimation = false;
     for (;;) {
         if (TestKeyword(kKwAnimate)) {
@@ -197,8 +197,8 @@ Flag16 RemoveMapStatement() {
         return 0;
     }
     bool animationDropped = false;
-    if (dropAnimation && map->overlayLayer) {
-        MapWinFreeLayer(window, &map->overlayLayer);
+    if (dropAnimation && map->content->overlayLayer) {
+        MapContentFreeLayer(&map->content->overlayLayer);
         animationDropped = true;
     }
     if (interactive) {
@@ -210,33 +210,33 @@ Flag16 RemoveMapStatement() {
     int removed = 0;
     bool themed = false;
     for (LayerRec* l : remove) {
-        int index = MapWinLayerIndex(window, l);
+        int index = MapWinLayerIndex(map->content, l);
         if (index < 0) continue;  // went with a theme layer's base
-        if (l == map->editableLayer) {
-            if (map->editMode == 1) MapWinSetReshape(0, window, map);
-            map->editableLayer = nullptr;
+        if (l == map->content->editableLayer) {
+            if (map->editMode == 1) MapWinSetReshape(0, map);
+            map->content->editableLayer = nullptr;
         }
-        if (l == map->imageLayer) map->imageLayer = nullptr;
+        if (l == map->content->imageLayer) map->content->imageLayer = nullptr;
         themed = themed || l->theme;
-        MapWinRemoveLayer(&map->layers, index, window, 0, 1);
+        MapWinRemoveLayer(&map->content->layers, index, window, 0, 1);
         ++removed;
     }
-    if (themed && map->layers.first) MapWinNotifyLegends(window);
-    if (removed && !map->layers.first) {
+    if (themed && map->content->layers.first) MapWinNotifyLegends(window);
+    if (removed && !map->content->layers.first) {
         CloseDocumentWindow(window);
         return 1;
     }
     if (removed || !animationDropped) {
-        MapWinLayersChanged(window, map, 0, 1);
+        MapWinLayersChanged(map, 0, 1);
         map->pendingRedraw = 1;
         MapRedrawOwed owed{true, -1, false};
-        MapRedrawSettle(window, map, &owed);
+        MapRedrawSettle(map, &owed);
         if (removed) NotifyWindowChanged(window);
-        MapWinUpdateMenus(map, window);
+        MapWinUpdateMenus(map);
     } else {
-        MapWinRegisterTables(window, map);
+        MapWinRegisterTables(map);
         MapRedrawOwed owed{true, -1, false};
-        MapRedrawSettle(window, map, &owed);
+        MapRedrawSettle(map, &owed);
     }
     return 1;
 }

@@ -55,13 +55,13 @@ struct MapLayerWork {
 
 // Reads one Layer clause (entered on "layer") and checks it against the
 // layer; nothing is changed. The work is freed with MapLayerWorkFree.
-Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* work);
+Flag16 MapLayerClauseRead(MapWinRec* map, MapLayerWork* work);
 // Applies a work that was read successfully; adds what must be redrawn.
-Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* work, MapRedrawOwed* owed);
+Flag16 MapLayerClauseApply(MapWinRec* map, MapLayerWork* work, MapRedrawOwed* owed);
 void MapLayerWorkFree(MapLayerWork* work);
 
 // Settles the owed redraw through the window's bookkeeping.
-void MapRedrawSettle(PwlWindow* window, MapWinRec* map, const MapRedrawOwed* owed);
+void MapRedrawSettle(MapWinRec* map, const MapRedrawOwed* owed);
 
 // The window of a Set Map or Add/Remove Map statement (map windows only).
 Flag16 MapStmtWindow(std::int32_t* id, PwlWindow** window, MapWinRec** map);

@@ -313,7 +313,8 @@ Flag16 CheckWork(MapWinRec*, MapLayerWork* w) {
 
 }  // namespace
 
-Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* w) {
+Flag16 MapLayerClauseRead(MapWinRec* map, MapLayerWork* w) {
+    PwlWindow* window = map ? map->window : nullptr;
     AdvanceToken();  // "layer"
     std::int32_t id = MapWinIdOf(window);
     w->hotlinkMode = -1;
@@ -417,30 +418,32 @@ Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* w) {
     return CheckWork(map, w);
 }
 
-Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, MapRedrawOwed* owed) {
+Flag16 MapLayerClauseApply(MapWinRec* map, MapLayerWork* w, MapRedrawOwed* owed) {
+    PwlWindow* window = map ? map->window : nullptr;
     LayerRec* layer = w->layer;
     LayerRec* work = w->work;
     // The table's file first: when it cannot be written the window stays as it was.
-    if (w->defaultZoom && !TableSetMapBoundsFromView(window, layer)) return 0;
-    const bool wasVisible = LayerVisibleAtZoom(layer, map) != 0;
+    if (w->defaultZoom && !TableSetMapBoundsFromView(MapWinViewport(map), layer)) return 0;
+    const bool wasVisible = LayerVisibleAtZoom(layer, map->content) != 0;
     const bool wasSelectable = (layer->flags & kLayerSelectable) != 0;
     const std::uint8_t oldDisplay = layer->displayMode;
     // At most one layer of the window is editable.
     if ((work->flags & kLayerEditable) != (layer->flags & kLayerEditable)) {
         if (work->flags & kLayerEditable) {
-            for (LayerRec* other = map->layers.first; other; other = other->next)
+            for (LayerRec* other = map->content->layers.first; other; other = other->next)
                 if (other != layer) other->flags &= ~kLayerEditable;
-            if (map->cosmeticLayer && map->cosmeticLayer != layer)
-                map->cosmeticLayer->flags &= ~kLayerEditable;
-            map->editableLayer = layer;
-        } else if (map->editableLayer == layer) {
-            map->editableLayer = nullptr;
+            if (map->content->cosmeticLayer && map->content->cosmeticLayer != layer)
+                map->content->cosmeticLayer->flags &= ~kLayerEditable;
+            map->content->editableLayer = layer;
+        } else if (map->content->editableLayer == layer) {
+            map->content->editableLayer = nullptr;
         }
-        if (map->editMode == 1) MapWinSetReshape(0, window, map);
+        if (map->editMode == 1) MapWinSetReshape(0, map);
     }
     LayerRec* source = layer->sourceLayer;
     std::int16_t labelsChanged = 0;
-    Flag16 ok = LabelChangesApply(work, layer, &w->labels, &labelsChanged);
+    Flag16 ok = LabelChangesApply(static_cast<MapLabelState*>(map->labelState), work, layer, &w->labels,
+                                  &labelsChanged);
     layer->sourceLayer = source;
     // After the settings are copied back, which would take the working copy's
     // hotlink; the expression was bound to the table when the clause was read.
@@ -514,7 +517,7 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
         owed->full = true;
     }
     // What the window shows changed: from this layer, or all of it.
-    const bool visible = LayerVisibleAtZoom(layer, map) != 0;
+    const bool visible = LayerVisibleAtZoom(layer, map->content) != 0;
     if (visible != wasVisible || layer->displayMode != oldDisplay || labelsChanged || visible) {
         // Drawing layers again over the picture cannot take a hidden one away,
         // nor labels that moved or went.
@@ -527,8 +530,8 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
     // A layer shown by value appears in the theme legends.
     if (layer->displayMode != oldDisplay && layer->displayMode == kLayerDisplayValue)
         MapWinNotifyLegends(window);
-    MapWinUpdateTitle(window, map);
-    MapWinUpdateMenus(map, window);
+    MapWinUpdateTitle(map);
+    MapWinUpdateMenus(map);
     return ok;
 }
 
@@ -550,11 +553,11 @@ Flag16 SetMapLayerClause(std::int32_t id) {
         return 0;
     }
     MapLayerWork w{};
-    Flag16 ok = MapLayerClauseRead(window, map, &w);
+    Flag16 ok = MapLayerClauseRead(map, &w);
     if (ok && ErrCount() == 0) {
         MapRedrawOwed owed{false, -1, false};
-        ok = MapLayerClauseApply(window, map, &w, &owed);
-        MapRedrawSettle(window, map, &owed);
+        ok = MapLayerClauseApply(map, &w, &owed);
+        MapRedrawSettle(map, &owed);
     } else {
         ok = 0;
     }
@@ -589,7 +592,8 @@ void LabelChangeListFree(LabelChangeList* list) {
     *list = LabelChangeList{};
 }
 
-Flag16 LabelChangesApply(LayerRec* workLayer, LayerRec* layer, LabelChangeList* list, std::int16_t* changed) {
+Flag16 LabelChangesApply(MapLabelState* m, LayerRec* workLayer, LayerRec* layer, LabelChangeList* list,
+                         std::int16_t* changed) {
     if (changed) *changed = 0;
     LayerCopySettings(layer, workLayer);
     Flag16 ok = 1;
@@ -597,7 +601,7 @@ Flag16 LabelChangesApply(LayerRec* workLayer, LayerRec* layer, LabelChangeList* 
         IntRect area{};
         std::int16_t created = 0;
         // The record's text and expression go to the layer (or are released) here.
-        if (LabelApplyStatement(layer, &c->settings, &area, &created)) {
+        if (LabelApplyStatement(m, layer, &c->settings, &area, &created)) {
             if (changed) *changed = 1;
         } else if (c->settings.row == 0) {
             ok = 0;
@@ -749,7 +753,8 @@ Flag16 ParseLabelClause(TableRec* tableRef, LabelEditRec* c, MapWinRec* map, Lay
                 double a = 0, b = 0;
                 std::int16_t unit = 0;
                 if (!ParsePointExpr(&a, &b) || !ParseUnitsClause(1, &unit)) return 0;
-                std::int16_t mapUnit = map ? map->distanceUnits.unit : static_cast<std::int16_t>(kUnitMile);
+                std::int16_t mapUnit =
+                    map ? map->content->distanceUnits.unit : static_cast<std::int16_t>(kUnitMile);
                 UnitsConvert(&c->zoomMin, mapUnit, std::min(a, b), unit);
                 UnitsConvert(&c->zoomMax, mapUnit, std::max(a, b), unit);
                 c->present |= kLabelEdZoom;
@@ -852,7 +857,8 @@ Flag16 ParseLabelClause(TableRec* tableRef, LabelEditRec* c, MapWinRec* map, Lay
 
 LayerRec* MapStmtLayer(std::int32_t id, MapWinRec* map, int* index, int cosmeticAllowed) {
     if (!ParseLayerRef(id, index)) return nullptr;
-    LayerRec* l = *index == -1 && cosmeticAllowed ? map->cosmeticLayer : LayerListNth(&map->layers, *index);
+    LayerRec* l = *index == -1 && cosmeticAllowed ? map->content->cosmeticLayer
+                                                  : LayerListNth(&map->content->layers, *index);
     if (!l) ReportNoLayer(*index);
     return l;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "draw/surface.h"
 
 struct PwlWindow;
 struct PwlEvent;
@@ -18,7 +19,7 @@ Flag16 MapSysIsValid(PwlWindow* window);
 // Window ids of the statement language and automation.
 PwlWindow* MapSysFromId(std::int32_t id);
 std::int32_t MapSysIdOf(PwlWindow* window);
-void MapSysClientSize(PwlWindow* window, int* width, int* height);
+void MapSysClientSize(DrawSurface* window, int* width, int* height);
 // A registered document window of kind 1 with the record as its data.
 // A map's document window; its scroll bars shown, or there but hidden.
 PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record, int scrollBars);
@@ -40,12 +41,12 @@ void MapSysSetMapTitle(PwlWindow* window, const char* layers);
 void MapSysSetShownTables(PwlWindow* window, const std::vector<TableRec*>& tables);
 
 // Drawing into what the window draws into now (its picture, or the window).
-void MapSysFill(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb);
-void MapSysText(PwlWindow* window, int h, int v, const char* text, std::uint32_t rgb);
+void MapSysFill(DrawSurface* window, int l, int t, int r, int b, std::uint32_t rgb);
+void MapSysText(DrawSurface* window, int h, int v, const char* text, std::uint32_t rgb);
 
 // The window's own image as shown (not the picture being drawn), 0x00RRGGBB.
 Flag16 MapSysScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels);
 
 // Copies pixels (0x00RRGGBB, rows top-down) one to one onto a window at (x, y).
-Flag16 MapSysBlitPixels(PwlWindow* window, int x, int y, int width, int height,
+Flag16 MapSysBlitPixels(DrawSurface* window, int x, int y, int width, int height,
                         const std::vector<std::uint32_t>& pixels);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 
 struct PwlWindow;
 struct PwlEvent;
@@ -56,14 +57,14 @@ void MapUiShow(PwlWindow* window, int show);
 
 // The window's drawing clipped to a pixel rectangle (top, left, bottom, right
 // as the window layer orders them); null removes the clip.
-void MapUiSetClip(PwlWindow* window, const std::int16_t* topLeftBottomRight);
+void MapUiSetClip(DrawSurface* window, const std::int16_t* topLeftBottomRight);
 
 // Drawing into the window's current target.
-void MapUiFillRect(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb);
-void MapUiInvertRect(PwlWindow* window, int l, int t, int r, int b);
-void MapUiText(PwlWindow* window, int h, int v, const char* text, std::uint32_t rgb);
-int MapUiTextWidth(PwlWindow* window, const char* text);
-int MapUiLineHeight(PwlWindow* window);
+void MapUiFillRect(DrawSurface* window, int l, int t, int r, int b, std::uint32_t rgb);
+void MapUiInvertRect(DrawSurface* window, int l, int t, int r, int b);
+void MapUiText(DrawSurface* window, int h, int v, const char* text, std::uint32_t rgb);
+int MapUiTextWidth(DrawSurface* window, const char* text);
+int MapUiLineHeight(DrawSurface* window);
 void MapUiDestroyWindow(PwlWindow* window);
 // Whether a window of the kind other than `except` is registered.
 Flag16 MapUiKindExists(int kind, PwlWindow* except);

@@ -27,14 +27,15 @@ std::string LayerTitleName(const LayerRec* l) {
 }
 }  // namespace
 
-void MapWinUpdateTitle(PwlWindow* window, MapWinRec* map) {
+void MapWinUpdateTitle(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map || MapSysHasOwnTitle(window)) return;
-    const LayerRec* lastLayer = map->layers.last;
+    const LayerRec* lastLayer = map->content->layers.last;
     std::string last = LayerTitleName(lastLayer);
     std::size_t limit = 30 - std::min<std::size_t>(last.size(), 28);
     std::string text;
     std::size_t cut = 0;
-    const LayerRec* l = map->layers.first;
+    const LayerRec* l = map->content->layers.first;
     for (; l; l = l->next) {
         if (text.size() > limit) break;
         if (l->themeNumber) continue;
@@ -55,37 +56,46 @@ void MapWinUpdateTitle(PwlWindow* window, MapWinRec* map) {
     if (window) MapSysSetMapTitle(window, text.c_str());
 }
 
-Flag16 MapWinRegisterTables(PwlWindow* window, MapWinRec* map) {
+Flag16 MapWinRegisterTables(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     std::vector<TableRec*> tables;
     int n = 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next, ++n)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next, ++n)
         if (LayerTableStillOpen(l)) tables.push_back(l->table);
-    if (LayerTableStillOpen(map->cosmeticLayer)) tables.push_back(map->cosmeticLayer->table);
-    if (LayerTableStillOpen(map->overlayLayer)) tables.push_back(map->overlayLayer->table);
+    if (LayerTableStillOpen(map->content->cosmeticLayer))
+        tables.push_back(map->content->cosmeticLayer->table);
+    if (LayerTableStillOpen(map->content->overlayLayer)) tables.push_back(map->content->overlayLayer->table);
     if (window) MapSysSetShownTables(window, tables);
-    map->layerCount = static_cast<std::int16_t>(n);
+    map->content->layerCount = static_cast<std::int16_t>(n);
     return 1;
 }
 
-void MapWinLayersChanged(PwlWindow* window, MapWinRec* map, int depth, int noRedraw) {
-    LayerListSetMap(&map->layers, map);
-    MapWinComputeBounds(window, map, nullptr, 0);
-    MapWinUpdateTitle(window, map);
-    MapWinRegisterTables(window, map);
-    MapWinRebuildTransforms(window, map);
+void MapWinLayersChanged(MapWinRec* map, int depth, int noRedraw) {
+    LayerListSetMap(&map->content->layers, map->content);
+    MapWinComputeBounds(map, nullptr, 0);
+    MapWinUpdateTitle(map);
+    MapWinRegisterTables(map);
+    MapWinRebuildTransforms(map);
+    // Whether a web map is drawn decides a map's aspect in longitude and
+    // latitude: a layer that comes or goes sets the view again by the rule.
+    MapContent* content = map->content;
+    const DPoint centre{(content->view.x1 + content->view.x2) / 2, (content->view.y1 + content->view.y2) / 2};
+    double latitude = 0;
+    if (map->window && content->zoom > 0 && MapWinLonLatAspectWanted(content, &centre, &latitude))
+        MapWinSetViewByCenter(map, &centre, content->zoom, 0, 0);
     if (noRedraw) return;
     if (map->redrawSuspended)
         map->pendingLayer = map->pendingLayer < 0 ? depth : map->pendingLayer + depth;
     else
-        MapWinRefreshOrRedraw(window, map, depth);
+        MapWinRefreshOrRedraw(map, depth);
 }
 
 void MapWinResetDrawState(MapWinRec* map) {
-    std::memset(&map->captionFont, 0, sizeof map->captionFont);
-    std::strcpy(map->captionFont.faceName, "Arial");
-    map->captionFont.pointSize = 9;
-    map->captionFont.style = 0x20;
-    map->captionFont.backColour = 0xFFFFFF;
+    std::memset(&map->content->captionFont, 0, sizeof map->content->captionFont);
+    std::strcpy(map->content->captionFont.faceName, "Arial");
+    map->content->captionFont.pointSize = 9;
+    map->content->captionFont.style = 0x20;
+    map->content->captionFont.backColour = 0xFFFFFF;
     std::free(map->captionText);
     map->captionText = nullptr;
 }
@@ -111,7 +121,7 @@ std::int16_t MapWinDefaultUnits(const MapDefaultUnitsArgs* a) {
     return area;
 }
 
-Flag16 MapWinZoomToLayerExtent(PwlWindow* window, MapWinRec* map, LayerRec* layer, int redraw) {
+Flag16 MapWinZoomToLayerExtent(MapWinRec* map, LayerRec* layer, int redraw) {
     if (!map) return 0;
     DRect r{};
     bool any = false;
@@ -124,14 +134,14 @@ Flag16 MapWinZoomToLayerExtent(PwlWindow* window, MapWinRec* map, LayerRec* laye
         CoordSysRec cs{};
         LayerGetCoordSys(l, &cs);
         DRect e{};
-        if (CSysSameAs(&cs, &map->coordSys, 0)) {
+        if (CSysSameAs(&cs, &map->content->coordSys, 0)) {
             CSysIntRectToRawUnits(&x, &e, &cs);
         } else {
             DRect geo{};
             DatumRec datum{};
             CSysIntRectToGeoRect(&x, &geo, &datum, &cs);
-            CSysNormalizeRectCorners(&geo, &map->coordSys);
-            CSysGeoRectToRawRect(&geo, &datum, &e, &map->coordSys);
+            CSysNormalizeRectCorners(&geo, &map->content->coordSys);
+            CSysGeoRectToRawRect(&geo, &datum, &e, &map->content->coordSys);
         }
         if (e.x1 > e.x2) std::swap(e.x1, e.x2);
         if (e.y1 > e.y2) std::swap(e.y1, e.y2);
@@ -148,35 +158,37 @@ Flag16 MapWinZoomToLayerExtent(PwlWindow* window, MapWinRec* map, LayerRec* laye
     if (layer) {
         join(layer);
     } else {
-        for (LayerRec* l = map->layers.first; l; l = l->next) join(l);
-        join(map->cosmeticLayer);
+        for (LayerRec* l = map->content->layers.first; l; l = l->next) join(l);
+        join(map->content->cosmeticLayer);
     }
     if (!any) return 0;
     if (r.x2 == r.x1 && r.y2 == r.y1) {
         DPoint c{r.x1, r.y1};
-        return MapWinSetViewByCenter(window, map, &c, map->zoom, redraw, 1);
+        return MapWinSetViewByCenter(map, &c, map->content->zoom, redraw, 1);
     }
     double dx = (r.x2 - r.x1) / 16, dy = (r.y2 - r.y1) / 16;
     DRect v{r.x1 - dx, r.y1 - dy, r.x2 + dx, r.y2 + dy};
-    return MapWinSetView(window, map, &v, redraw, 1);
+    return MapWinSetView(map, &v, redraw, 1);
 }
 
-void MapWinOnSize(PwlWindow* window, PwlEvent*, MapWinRec* map) {
+void MapWinOnSize(PwlEvent*, MapWinRec* map) {
     if (map->resizeKeepsZoom) {
-        DPoint c{(map->view.x1 + map->view.x2) / 2, (map->view.y1 + map->view.y2) / 2};
-        MapWinSetViewByCenter(window, map, &c, map->zoom, 1, 0);
+        DPoint c{(map->content->view.x1 + map->content->view.x2) / 2,
+                 (map->content->view.y1 + map->content->view.y2) / 2};
+        MapWinSetViewByCenter(map, &c, map->content->zoom, 1, 0);
     } else {
-        bool equal = map->view.x1 == map->savedView.x1 && map->view.x2 == map->savedView.x2 &&
-                     map->view.y1 == map->savedView.y1 && map->view.y2 == map->savedView.y2;
-        MapWinSyncViewRect(window, map);
-        if (equal) map->savedView = map->view;
-        MapWinRebuildTransforms(window, map);
+        bool equal = map->content->view.x1 == map->content->savedView.x1 &&
+                     map->content->view.x2 == map->content->savedView.x2 &&
+                     map->content->view.y1 == map->content->savedView.y1 &&
+                     map->content->view.y2 == map->content->savedView.y2;
+        MapViewSyncRect(map->content, MapWinViewport(map));
+        if (equal) map->content->savedView = map->content->view;
+        MapWinRebuildTransforms(map);
     }
 }
 
-void MapWinClientSizeInUnits(PwlWindow* window, double* width, double* height) {
-    IntRect c{};
-    MapWinClientRect(window, &c);
+void MapWinClientSizeInUnits(const MapViewport& viewport, double* width, double* height) {
+    const IntRect& c = viewport.device;
     const ScreenMetrics* m = FrameScreenMetrics();
     double px = m && m->ppiX > 0 ? m->ppiX : 96, py = m && m->ppiY > 0 ? m->ppiY : 96;
     if (width) *width = (c.x2 - c.x1) / px;

@@ -8,15 +8,16 @@
 struct PwlWindow;
 struct PwlEvent;
 struct MapWinRec;
+struct MapViewport;
 struct LayerRec;
 struct CoordSysRec;
 struct TableRec;
 struct IntPoint;
 struct CoordTransform;
 
-void MapWinUpdateTitle(PwlWindow* window, MapWinRec* map);
-Flag16 MapWinRegisterTables(PwlWindow* window, MapWinRec* map);
-void MapWinLayersChanged(PwlWindow* window, MapWinRec* map, int depth, int noRedraw);
+void MapWinUpdateTitle(MapWinRec* map);
+Flag16 MapWinRegisterTables(MapWinRec* map);
+void MapWinLayersChanged(MapWinRec* map, int depth, int noRedraw);
 void MapWinResetDrawState(MapWinRec* map);
 struct MapDefaultUnitsArgs {
     const CoordSysRec* coordSys;
@@ -25,9 +26,9 @@ struct MapDefaultUnitsArgs {
     std::int16_t* areaUnit;
 };
 std::int16_t MapWinDefaultUnits(const MapDefaultUnitsArgs* args);
-Flag16 MapWinZoomToLayerExtent(PwlWindow* window, MapWinRec* map, LayerRec* layer, int redraw);
-void MapWinOnSize(PwlWindow* window, PwlEvent* event, MapWinRec* map);
-void MapWinClientSizeInUnits(PwlWindow* window, double* width, double* height);
+Flag16 MapWinZoomToLayerExtent(MapWinRec* map, LayerRec* layer, int redraw);
+void MapWinOnSize(PwlEvent* event, MapWinRec* map);
+void MapWinClientSizeInUnits(const MapViewport& viewport, double* width, double* height);
 // 1 when the points differ by more than 8 pixels in either direction.
 Flag16 WinPointsApart(const std::int16_t* a, const std::int16_t* b);
 // Angle of the segment points[0]..points[1] on the window, tenths of a degree.

@@ -1,6 +1,7 @@
-// The view of a map window: set by rectangle, by centre and zoom, by a tool
+// The view of a map: set by rectangle, by centre and zoom, by a tool
 // rectangle, by panning and from the previous view; the whole extent of the
-// layers; the per-layer transforms rebuilt once per view change.
+// layers; the per-layer transforms rebuilt once per view change. A content
+// on a viewport first, then the map window's own.
 #include "mapwin/mapview.h"
 
 #include <algorithm>
@@ -31,10 +32,6 @@
 
 namespace {
 
-void DeviceRect(PwlWindow* window, IntRect* out) {
-    MapWinClientRect(window, out);
-}
-
 DRect Normalized(DRect r) {
     if (r.x1 > r.x2) std::swap(r.x1, r.x2);
     if (r.y1 > r.y2) std::swap(r.y1, r.y2);
@@ -52,7 +49,7 @@ bool Near7(double a, double b) {
 }
 
 // A layer table's rectangle (internal integers) in the map's raw units.
-bool LayerRectInMap(const MapWinRec* rec, const CoordSysRec* cs, const IntRect* in, DRect* out) {
+bool LayerRectInMap(const MapContent* rec, const CoordSysRec* cs, const IntRect* in, DRect* out) {
     DRect raw{};
     CSysIntRectToRawUnits(in, &raw, cs);
     if (CSysSameAs(cs, &rec->coordSys, 0)) {
@@ -121,28 +118,27 @@ void MapWinClientRect(PwlWindow* window, IntRect* out) {
     *out = IntRect{0, 0, w, h};
 }
 
-void MapWinPixelToMap(const MapWinRec* rec, double h, double v, DPoint* out) {
+void MapWinPixelToMap(const MapContent* rec, double h, double v, DPoint* out) {
     const CoordSysRec& c = rec->coordSys;
     out->x = (h - c.offsetX) / c.scaleX;
     out->y = (v - c.offsetY) / c.scaleY;
 }
 
-void MapWinMapToPixel(const MapWinRec* rec, const DPoint* point, double* h, double* v) {
+void MapWinMapToPixel(const MapContent* rec, const DPoint* point, double* h, double* v) {
     const CoordSysRec& c = rec->coordSys;
     *h = point->x * c.scaleX + c.offsetX;
     *v = point->y * c.scaleY + c.offsetY;
 }
 
-void MapWinSyncViewRect(PwlWindow* window, MapWinRec* rec) {
-    IntRect d{};
-    DeviceRect(window, &d);
+void MapViewSyncRect(MapContent* rec, const MapViewport& viewport) {
+    const IntRect& d = viewport.device;
     DPoint a{}, b{};
     MapWinPixelToMap(rec, d.x1, d.y2, &a);
     MapWinPixelToMap(rec, d.x2, d.y1, &b);
     rec->view = Normalized(DRect{a.x, a.y, b.x, b.y});
 }
 
-Flag16 MapWinClampZoom(const MapWinRec* rec, double* width) {
+Flag16 MapWinClampZoom(const MapContent* rec, double* width) {
     double w = *width;
     if (!std::isfinite(w) || w <= 0) {
         char text[64];
@@ -170,31 +166,38 @@ Flag16 MapWinClampZoom(const MapWinRec* rec, double* width) {
     return 1;
 }
 
-Flag16 MapWinLonLatAspect(MapWinRec* rec, std::int16_t* reinitialised, const DPoint* centre) {
-    if (reinitialised) *reinitialised = 0;
+Flag16 MapWinLonLatAspectWanted(const MapContent* rec, const DPoint* centre, double* latitude) {
     if (!rec || !centre || CSysGetType(&rec->coordSys) != 1) return 0;
-    CoordSysRec& cs = rec->coordSys;
+    const CoordSysRec& cs = rec->coordSys;
     const bool registered = (cs.flags & kCSysRegAffine) || (cs.params.affineFlags & 1);
-    double latitude = 0;
     if (MapWinCountVisibleWms(rec) > 0) {
         // A web-map image is drawn in plain degrees.
-        latitude = 0;
+        *latitude = 0;
     } else if (!registered) {
         DPoint ll{};
         CSysRawUnitsToLonLat(centre, &ll, &cs, 1);
         if (!std::isfinite(ll.y)) return 0;
-        latitude = ll.y;
+        *latitude = ll.y;
     } else {
         return 0;
     }
-    if (cs.params.params[0] == latitude) return 0;
+    return cs.params.params[0] != *latitude;
+}
+
+Flag16 MapWinLonLatAspect(MapContent* rec, std::int16_t* reinitialised, const DPoint* centre) {
+    if (reinitialised) *reinitialised = 0;
+    double latitude = 0;
+    if (!MapWinLonLatAspectWanted(rec, centre, &latitude)) return 0;
+    CoordSysRec& cs = rec->coordSys;
     // The aspect latitude and the factor the display keeps true at it.
     cs.params.params[0] = latitude;
     cs.derived.value[0] = std::cos(std::clamp(latitude, -80.0, 80.0) * 3.14159265358979323846 / 180.0);
     return 1;
 }
 
-Flag16 MapWinSetView(PwlWindow* window, MapWinRec* rec, const DRect* rect, int redraw, int savePrevious) {
+Flag16 MapViewSetRect(MapContent* rec, const MapViewport& viewport, const DRect* rect, int savePrevious,
+                      int* viewsWereEqual) {
+    if (viewsWereEqual) *viewsWereEqual = 0;
     if (!rec || !rect) return 0;
     DRect r = Normalized(*rect);
     if (!std::isfinite(r.x1) || !std::isfinite(r.y1) || !std::isfinite(r.x2) || !std::isfinite(r.y2))
@@ -207,14 +210,14 @@ Flag16 MapWinSetView(PwlWindow* window, MapWinRec* rec, const DRect* rect, int r
         equal = SameRect(rec->view, rec->savedView);
     DPoint centre{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
     MapWinLonLatAspect(rec, nullptr, &centre);
-    IntRect d{};
-    DeviceRect(window, &d);
-    CSysSetViewMapping(&rec->coordSys, &d, &r);
-    return MapWinViewChanged(window, rec, redraw, equal);
+    CSysSetViewMapping(&rec->coordSys, &viewport.device, &r);
+    if (viewsWereEqual) *viewsWereEqual = equal ? 1 : 0;
+    return MapViewSettle(rec, viewport, equal);
 }
 
-Flag16 MapWinSetViewByCenter(PwlWindow* window, MapWinRec* rec, const DPoint* centre, double zoomWidth,
-                             int redraw, int savePrevious) {
+Flag16 MapViewSetByCenter(MapContent* rec, const MapViewport& viewport, const DPoint* centre,
+                          double zoomWidth, int savePrevious, int* viewsWereEqual) {
+    if (viewsWereEqual) *viewsWereEqual = 0;
     if (!rec || !centre || !std::isfinite(centre->x) || !std::isfinite(centre->y)) return 0;
     if (!MapWinClampZoom(rec, &zoomWidth)) return 0;
     bool equal = false;
@@ -223,23 +226,22 @@ Flag16 MapWinSetViewByCenter(PwlWindow* window, MapWinRec* rec, const DPoint* ce
     else
         equal = SameRect(rec->view, rec->savedView);
     MapWinLonLatAspect(rec, nullptr, centre);
-    IntRect d{};
-    DeviceRect(window, &d);
-    CSysSetViewByCenter(&rec->coordSys, &d, centre, zoomWidth, rec->distanceUnits.unit);
-    return MapWinViewChanged(window, rec, redraw, equal);
+    CSysSetViewByCenter(&rec->coordSys, &viewport.device, centre, zoomWidth, rec->distanceUnits.unit);
+    if (viewsWereEqual) *viewsWereEqual = equal ? 1 : 0;
+    return MapViewSettle(rec, viewport, equal);
 }
 
-Flag16 MapWinSetViewFromTool(PwlWindow* window, MapWinRec* rec, const IntRect* pixelRect, int tool) {
+Flag16 MapViewSetFromPixels(MapContent* rec, const MapViewport& viewport, const IntRect* pixelRect,
+                            int zoomOut) {
     if (!rec || !pixelRect) return 0;
-    IntRect c{};
-    DeviceRect(window, &c);
+    const IntRect& c = viewport.device;
     double dl = std::min(pixelRect->x1, pixelRect->x2), dr = std::max(pixelRect->x1, pixelRect->x2);
     double dt = std::min(pixelRect->y1, pixelRect->y2), db = std::max(pixelRect->y1, pixelRect->y2);
     if (dr - dl < 1 || db - dt < 1) return 0;
     rec->savedView = rec->view;
     DPoint a{}, b{};
     DRect r{};
-    if (tool == 11) {
+    if (zoomOut) {
         // The whole client area shrinks into the dragged rectangle.
         double sx = (c.x2 - c.x1) / (dr - dl), sy = (c.y2 - c.y1) / (db - dt);
         double nl = c.x1 - dl * sx, nt = c.y1 - dt * sy;
@@ -254,17 +256,19 @@ Flag16 MapWinSetViewFromTool(PwlWindow* window, MapWinRec* rec, const IntRect* p
     DPoint centre{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
     MapWinLonLatAspect(rec, nullptr, &centre);
     CSysSetViewMapping(&rec->coordSys, &c, &r);
-    return MapWinViewChanged(window, rec, 1, 0);
+    return MapViewSettle(rec, viewport, 0);
 }
 
-Flag16 MapWinCenterAt(PwlWindow* window, MapWinRec* rec, const DPoint* point, int) {
+Flag16 MapViewCenterAt(MapContent* rec, const MapViewport& viewport, const DPoint* point) {
     if (!rec) return 0;
-    return MapWinSetViewByCenter(window, rec, point, rec->zoom, 1, 1);
+    return MapViewSetByCenter(rec, viewport, point, rec->zoom, 1);
 }
 
-Flag16 MapWinPanBy(PwlWindow* window, MapWinRec* rec, double north, double east, std::int16_t unit,
-                   int recentre) {
-    if (!rec) return 0;
+namespace {
+
+// The view's centre moved north and east by a distance.
+bool PannedCentre(const MapContent* rec, double north, double east, std::int16_t unit, DPoint* out) {
+    if (!rec) return false;
     DPoint c{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
     if (unit == kUnitDegree && CSysGetType(&rec->coordSys) == 1) {
         c.x += east;
@@ -291,61 +295,76 @@ Flag16 MapWinPanBy(PwlWindow* window, MapWinRec* rec, double north, double east,
         c.x += dx;
         c.y += dy;
     }
-    return MapWinCenterAt(window, rec, &c, recentre);
+    *out = c;
+    return true;
 }
 
-Flag16 MapWinSetZoom(PwlWindow* window, MapWinRec* rec, double width, std::int16_t unit, const DPoint* centre,
-                     int redraw) {
-    if (!rec) return 0;
-    DPoint c =
-        centre ? *centre : DPoint{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
-    double w = width;
-    if (std::isfinite(width) && width > 0) UnitsConvert(&w, rec->distanceUnits.unit, width, unit);
-    return MapWinSetViewByCenter(window, rec, &c, w, redraw, 1);
+// The width in the map's distance units of `width` in `unit`, and the centre
+// (given, or the view's).
+void ZoomTarget(const MapContent* rec, double width, std::int16_t unit, const DPoint* centre, DPoint* c,
+                double* w) {
+    *c = centre ? *centre : DPoint{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    *w = width;
+    if (std::isfinite(width) && width > 0) UnitsConvert(w, rec->distanceUnits.unit, width, unit);
 }
 
-Flag16 MapWinSetZoomInUnits(PwlWindow* window, MapWinRec* rec, double paperValue, std::int16_t paperUnit,
-                            double mapValue, std::int16_t mapUnit, int redraw) {
-    if (!rec || !(paperValue > 0)) return 0;
+// The zoom width in the map's distance units that shows mapValue across
+// paperValue on a viewport as wide as this one on the screen.
+bool ZoomForPaper(const MapContent* rec, const MapViewport& viewport, double paperValue,
+                  std::int16_t paperUnit, double mapValue, std::int16_t mapUnit, double* width) {
+    if (!rec || !(paperValue > 0)) return false;
     double paper = 0, mapDist = 0;
     UnitsConvert(&paper, kUnitInch, paperValue, paperUnit);
     UnitsConvert(&mapDist, rec->distanceUnits.unit, mapValue, mapUnit);
-    IntRect c{};
-    DeviceRect(window, &c);
+    const IntRect& c = viewport.device;
     const ScreenMetrics* m = FrameScreenMetrics();
     double ppi = m && m->ppiX > 0 ? m->ppiX : 96;
     double clientInches = (c.x2 - c.x1) / ppi;
-    return MapWinSetZoom(window, rec, clientInches * mapDist / paper, rec->distanceUnits.unit, nullptr,
-                         redraw);
+    *width = clientInches * mapDist / paper;
+    return true;
 }
 
-Flag16 MapWinPreviousView(PwlWindow* window, MapWinRec* rec) {
+}  // namespace
+
+Flag16 MapViewPanBy(MapContent* rec, const MapViewport& viewport, double north, double east,
+                    std::int16_t unit) {
+    DPoint c{};
+    if (!PannedCentre(rec, north, east, unit, &c)) return 0;
+    return MapViewCenterAt(rec, viewport, &c);
+}
+
+Flag16 MapViewSetZoom(MapContent* rec, const MapViewport& viewport, double width, std::int16_t unit,
+                      const DPoint* centre) {
+    if (!rec) return 0;
+    DPoint c{};
+    double w = 0;
+    ZoomTarget(rec, width, unit, centre, &c, &w);
+    return MapViewSetByCenter(rec, viewport, &c, w, 1);
+}
+
+Flag16 MapViewSetZoomInUnits(MapContent* rec, const MapViewport& viewport, double paperValue,
+                             std::int16_t paperUnit, double mapValue, std::int16_t mapUnit) {
+    double width = 0;
+    if (!ZoomForPaper(rec, viewport, paperValue, paperUnit, mapValue, mapUnit, &width)) return 0;
+    return MapViewSetZoom(rec, viewport, width, rec->distanceUnits.unit, nullptr);
+}
+
+Flag16 MapViewPrevious(MapContent* rec, const MapViewport& viewport) {
     if (!rec) return 0;
     DRect r = rec->savedView;
-    return MapWinSetView(window, rec, &r, 1, 1);
+    return MapViewSetRect(rec, viewport, &r, 1);
 }
 
-Flag16 MapWinViewIsSaved(const MapWinRec* rec) {
+Flag16 MapWinViewIsSaved(const MapContent* rec) {
     return Near7(rec->view.x1, rec->savedView.x1) && Near7(rec->view.y1, rec->savedView.y1) &&
            Near7(rec->view.x2, rec->savedView.x2) && Near7(rec->view.y2, rec->savedView.y2);
 }
 
-Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int viewsWereEqual) {
-    MapWinSyncViewRect(window, rec);
-    MapWinUpdateScrollBars(window, rec);
+Flag16 MapViewSettle(MapContent* rec, const MapViewport& viewport, int viewsWereEqual) {
+    MapViewSyncRect(rec, viewport);
     if (viewsWereEqual) rec->savedView = rec->view;
-    MapWinRebuildTransforms(window, rec);
+    MapViewRebuildTransforms(rec, viewport);
     rec->settledZoom = rec->zoom;
-    // The sheets of seamless layers follow the view.
-    if (window) MapWinOpenSeamless(rec, window);
-    if (redraw) {
-        if (rec->cosmeticLayer) rec->cosmeticLayer->drawnRowHint = -1;
-        for (LayerRec* l = rec->layers.first; l; l = l->next) l->drawnRowHint = -1;
-        if (rec->redrawSuspended)
-            rec->pendingRedraw = 1;
-        else if (window)
-            MapWinInvalidate(window);
-    }
     return 1;
 }
 
@@ -360,15 +379,16 @@ void MapWinLayerTransform(const MapContent* rec, const LayerRec* layer, const Co
     MakeTransform(out, viewSys, &cs);
 }
 
-Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec) {
+Flag16 MapViewRebuildTransforms(MapContent* rec, const MapViewport& viewport) {
     for (LayerRec* l = rec->layers.first; l; l = l->next)
         MapWinLayerTransform(rec, l, &rec->coordSys, &l->mapTransform);
     if (rec->cosmeticLayer)
         MapWinLayerTransform(rec, rec->cosmeticLayer, &rec->coordSys, &rec->cosmeticLayer->mapTransform);
     if (rec->overlayLayer)
         MapWinLayerTransform(rec, rec->overlayLayer, &rec->coordSys, &rec->overlayLayer->mapTransform);
-    MapWinRecomputePrecision(window, rec);
-    return MapWinComputeScale(window, rec);
+    MapViewRecomputePrecision(rec, viewport);
+    MapViewComputeScale(rec, viewport);
+    return 1;
 }
 
 namespace {
@@ -382,10 +402,9 @@ std::int16_t DecimalsFor(double halfPixel, std::int16_t unit) {
 
 }  // namespace
 
-void MapWinRecomputePrecision(PwlWindow* window, MapWinRec* rec) {
+void MapViewRecomputePrecision(MapContent* rec, const MapViewport& viewport) {
     if (!rec) return;
-    IntRect client{};
-    MapWinClientRect(window, &client);
+    const IntRect& client = viewport.device;
     if (client.x2 - client.x1 <= 0 || client.y2 - client.y1 <= 0) return;
     double h = (client.x1 + client.x2) / 2.0, v = (client.y1 + client.y2) / 2.0;
     // The two ends of one pixel across the centre, in the map's own units.
@@ -412,7 +431,7 @@ void MapWinRecomputePrecision(PwlWindow* window, MapWinRec* rec) {
     rec->areaUnits.maxDecimals = DecimalsFor(area, rec->areaUnits.unit);
 }
 
-double MapWinViewWidth(const MapWinRec* rec, const DRect* rect) {
+double MapWinViewWidth(const MapContent* rec, const DRect* rect) {
     DPoint c{(rect->x1 + rect->x2) / 2, (rect->y1 + rect->y2) / 2};
     double f = CSysScaleFactorAtRaw(&rec->coordSys, &c);
     if (!(f > 0) || !std::isfinite(f)) f = 1;
@@ -421,21 +440,17 @@ double MapWinViewWidth(const MapWinRec* rec, const DRect* rect) {
     return out;
 }
 
-Flag16 MapWinComputeScale(PwlWindow* window, MapWinRec* rec) {
+void MapViewComputeScale(MapContent* rec, const MapViewport& viewport) {
     rec->zoom = MapWinViewWidth(rec, &rec->view);
-    IntRect c{};
-    DeviceRect(window, &c);
+    const IntRect& c = viewport.device;
     const ScreenMetrics* m = FrameScreenMetrics();
     double ppi = m && m->ppiX > 0 ? m->ppiX : 96;
     double inches = (c.x2 - c.x1) / ppi, paper = inches;
     UnitsConvert(&paper, kUnitInch, inches, kUnitInch);
     rec->scale = paper > 0 ? rec->zoom / paper : 0;
-    // The status bar shows the new zoom or scale.
-    MapWinUpdateStatusBar(window, rec);
-    return 1;
 }
 
-std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRect, int systemBounds) {
+std::int32_t MapViewComputeBounds(MapContent* rec, DRect* outRect, int systemBounds) {
     DRect all{};
     bool any = false;
     bool haveRef = false;
@@ -504,12 +519,10 @@ std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRe
         }
     }
     rec->wholeBounds = all;
-    rec->nothingToShow = withObjects == 0 ? 1 : 0;
-    (void)window;
     return withObjects;
 }
 
-void MapWinInitView(PwlWindow*, MapWinRec* rec) {
+void MapViewInit(MapContent* rec) {
     CoordSysRec cs;
     LayerGetCoordSys(rec->layers.first, &cs);
     CSysCopyForView(&rec->coordSys, &cs, nullptr);
@@ -528,7 +541,7 @@ bool ToSystem(const CoordSysRec* from, const CoordSysRec* to, DPoint* p) {
 }
 }  // namespace
 
-Flag16 MapWinApplyRotation(PwlWindow* window, MapWinRec* rec, const CoordSysRec* newSystem) {
+Flag16 MapViewApplyRotation(MapContent* rec, const MapViewport& viewport, const CoordSysRec* newSystem) {
     if (!rec || !newSystem) return 0;
     CoordSysRec next;
     CSysCopyForView(&next, newSystem, nullptr);
@@ -558,18 +571,125 @@ Flag16 MapWinApplyRotation(PwlWindow* window, MapWinRec* rec, const CoordSysRec*
     const double zoom = rec->zoom;
     rec->coordSys = next;
     if (wholeOk) rec->wholeBounds = whole;
-    IntRect d{};
-    DeviceRect(window, &d);
+    const IntRect& d = viewport.device;
     if (savedSet && savedWidth > 0) {
         CSysSetViewByCenter(&rec->coordSys, &d, &sc, savedWidth, rec->distanceUnits.unit);
-        MapWinSyncViewRect(window, rec);
+        MapViewSyncRect(rec, viewport);
         rec->savedView = rec->view;
     }
     CSysSetViewByCenter(&rec->coordSys, &d, &c, zoom, rec->distanceUnits.unit);
-    MapWinSyncViewRect(window, rec);
+    MapViewSyncRect(rec, viewport);
     if (!savedSet) rec->savedView = rec->view;
-    MapWinRebuildTransforms(window, rec);
+    MapViewRebuildTransforms(rec, viewport);
     rec->settledZoom = rec->zoom;
+    return 1;
+}
+
+// ---- the map window -------------------------------------------------------------------
+
+void MapWinViewShown(MapWinRec* rec, int redraw) {
+    PwlWindow* window = rec ? rec->window : nullptr;
+    MapContent* c = rec->content;
+    MapWinUpdateScrollBars(rec);
+    // The status bar shows the new zoom or scale.
+    MapWinUpdateStatusBar(rec);
+    // The sheets of seamless layers follow the view.
+    if (window) MapWinOpenSeamless(c, MapWinViewport(rec));
+    if (redraw) {
+        if (c->cosmeticLayer) c->cosmeticLayer->drawnRowHint = -1;
+        for (LayerRec* l = c->layers.first; l; l = l->next) l->drawnRowHint = -1;
+        if (rec->redrawSuspended)
+            rec->pendingRedraw = 1;
+        else if (window)
+            MapWinInvalidate(rec);
+    }
+}
+
+Flag16 MapWinViewChanged(MapWinRec* rec, int redraw, int viewsWereEqual) {
+    if (!rec) return 0;
+    MapViewSettle(rec->content, MapWinViewport(rec), viewsWereEqual);
+    MapWinViewShown(rec, redraw);
+    return 1;
+}
+
+Flag16 MapWinSetView(MapWinRec* rec, const DRect* rect, int redraw, int savePrevious) {
+    if (!rec || !MapViewSetRect(rec->content, MapWinViewport(rec), rect, savePrevious)) return 0;
+    MapWinViewShown(rec, redraw);
+    return 1;
+}
+
+Flag16 MapWinSetViewByCenter(MapWinRec* rec, const DPoint* centre, double zoomWidth, int redraw,
+                             int savePrevious) {
+    if (!rec || !MapViewSetByCenter(rec->content, MapWinViewport(rec), centre, zoomWidth, savePrevious))
+        return 0;
+    MapWinViewShown(rec, redraw);
+    return 1;
+}
+
+Flag16 MapWinSetViewFromTool(MapWinRec* rec, const IntRect* pixelRect, int tool) {
+    if (!rec || !MapViewSetFromPixels(rec->content, MapWinViewport(rec), pixelRect, tool == 11 ? 1 : 0))
+        return 0;
+    MapWinViewShown(rec, 1);
+    return 1;
+}
+
+Flag16 MapWinCenterAt(MapWinRec* rec, const DPoint* point, int) {
+    if (!rec) return 0;
+    return MapWinSetViewByCenter(rec, point, rec->content->zoom, 1, 1);
+}
+
+Flag16 MapWinPanBy(MapWinRec* rec, double north, double east, std::int16_t unit, int recentre) {
+    DPoint c{};
+    if (!rec || !PannedCentre(rec->content, north, east, unit, &c)) return 0;
+    return MapWinCenterAt(rec, &c, recentre);
+}
+
+Flag16 MapWinSetZoom(MapWinRec* rec, double width, std::int16_t unit, const DPoint* centre, int redraw) {
+    if (!rec) return 0;
+    DPoint c{};
+    double w = 0;
+    ZoomTarget(rec->content, width, unit, centre, &c, &w);
+    return MapWinSetViewByCenter(rec, &c, w, redraw, 1);
+}
+
+Flag16 MapWinSetZoomInUnits(MapWinRec* rec, double paperValue, std::int16_t paperUnit, double mapValue,
+                            std::int16_t mapUnit, int redraw) {
+    double width = 0;
+    if (!rec ||
+        !ZoomForPaper(rec->content, MapWinViewport(rec), paperValue, paperUnit, mapValue, mapUnit, &width))
+        return 0;
+    return MapWinSetZoom(rec, width, rec->content->distanceUnits.unit, nullptr, redraw);
+}
+
+Flag16 MapWinPreviousView(MapWinRec* rec) {
+    if (!rec) return 0;
+    DRect r = rec->content->savedView;
+    return MapWinSetView(rec, &r, 1, 1);
+}
+
+Flag16 MapWinRebuildTransforms(MapWinRec* rec) {
+    if (!rec) return 0;
+    MapViewRebuildTransforms(rec->content, MapWinViewport(rec));
+    MapWinUpdateStatusBar(rec);
+    return 1;
+}
+
+Flag16 MapWinComputeScale(MapWinRec* rec) {
+    if (!rec) return 0;
+    MapViewComputeScale(rec->content, MapWinViewport(rec));
+    MapWinUpdateStatusBar(rec);
+    return 1;
+}
+
+std::int32_t MapWinComputeBounds(MapWinRec* rec, DRect* outRect, int systemBounds) {
+    const std::int32_t withObjects = MapViewComputeBounds(rec->content, outRect, systemBounds);
+    if (!systemBounds) rec->nothingToShow = withObjects == 0 ? 1 : 0;
+    return withObjects;
+}
+
+Flag16 MapWinApplyRotation(MapWinRec* rec, const CoordSysRec* newSystem) {
+    if (!rec || !MapViewApplyRotation(rec->content, MapWinViewport(rec), newSystem)) return 0;
+    MapWinUpdateStatusBar(rec);
     return 1;
 }
 

@@ -41,23 +41,25 @@ void MapViewSetDialog(MapViewDialogFn run) {
     gViewDialog = run;
 }
 
-void MapViewDlgFill(PwlWindow* window, MapWinRec* rec, MapViewDlgState* s) {
+void MapViewDlgFill(MapWinRec* rec, MapViewDlgState* s) {
     *s = MapViewDlgState{};
     if (!rec) return;
-    s->xyUnit = rec->xyUnits.unit;
-    s->distanceUnit = rec->distanceUnits.unit;
+    s->xyUnit = rec->content->xyUnits.unit;
+    s->distanceUnit = rec->content->distanceUnits.unit;
     s->paperUnit = static_cast<std::int16_t>(MapWinPaperUnits());
-    s->display = rec->xyUnits.display;
-    s->coordSys = rec->coordSys;
-    DPoint c{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
-    PointConvertUnits(&s->centre, s->xyUnit, &c, CSysGetUnits(&rec->coordSys), &rec->coordSys);
+    s->display = rec->content->xyUnits.display;
+    s->coordSys = rec->content->coordSys;
+    DPoint c{(rec->content->view.x1 + rec->content->view.x2) / 2,
+             (rec->content->view.y1 + rec->content->view.y2) / 2};
+    PointConvertUnits(&s->centre, s->xyUnit, &c, CSysGetUnits(&rec->content->coordSys),
+                      &rec->content->coordSys);
     s->startCentre = s->centre;
-    s->zoom = s->startZoom = rec->zoom;
+    s->zoom = s->startZoom = rec->content->zoom;
     double inches = 0;
-    MapWinClientSizeInUnits(window, &inches, nullptr);
+    MapWinClientSizeInUnits(MapWinViewport(rec), &inches, nullptr);
     s->clientWidthPaper = inches;
     if (s->paperUnit != kUnitInch) UnitsConvert(&s->clientWidthPaper, s->paperUnit, inches, kUnitInch);
-    s->scale = s->startScale = s->clientWidthPaper > 0 ? rec->zoom / s->clientWidthPaper : 0;
+    s->scale = s->startScale = s->clientWidthPaper > 0 ? rec->content->zoom / s->clientWidthPaper : 0;
 }
 
 void ViewDlgZoomChanged(MapViewDlgState* s, double zoom) {
@@ -82,11 +84,12 @@ void MapViewDlgStatements(const MapWinRec* rec, const MapViewDlgState* s, std::s
     std::string parts;
     if (Differs(s->centre.x, s->startCentre.x) || Differs(s->centre.y, s->startCentre.y)) {
         char clause[600];
-        if (CoordSysToClause(&rec->coordSys, clause, sizeof clause, 1))
+        if (CoordSysToClause(&rec->content->coordSys, clause, sizeof clause, 1))
             *coordSys = std::string("Set ") + clause;
         // Back into the system's own units, in which the clause reads them.
         DPoint c{};
-        PointConvertUnits(&c, CSysGetUnits(&rec->coordSys), &s->centre, s->xyUnit, &rec->coordSys);
+        PointConvertUnits(&c, CSysGetUnits(&rec->content->coordSys), &s->centre, s->xyUnit,
+                          &rec->content->coordSys);
         parts +=
             " " + MessageFill(LoadResString(kStrSetMapCenterClause), {Num(c.x).c_str(), Num(c.y).c_str()});
     }
@@ -104,10 +107,10 @@ void MapViewDlgStatements(const MapWinRec* rec, const MapViewDlgState* s, std::s
     *map = LoadResString(kStrSetMap) + parts;
 }
 
-Flag16 MapWinViewDialog(PwlWindow* window, MapWinRec* rec) {
+Flag16 MapWinViewDialog(MapWinRec* rec) {
     if (!rec) return 0;
     MapViewDlgState s{};
-    MapViewDlgFill(window, rec, &s);
+    MapViewDlgFill(rec, &s);
     if (!gViewDialog || !gViewDialog(&s) || s.result != 1) return 0;
     std::string coordSys, map;
     MapViewDlgStatements(rec, &s, &coordSys, &map);
@@ -123,7 +126,7 @@ void MapViewEntireSetDialog(MapViewEntireDialogFn run) {
 void MapViewEntireFill(const MapWinRec* rec, MapViewEntireState* s) {
     *s = MapViewEntireState{};
     if (rec)
-        for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
             if (!LayerIsListed(l)) continue;
             char name[128];
             LayerGetName(l, name, sizeof name);
@@ -143,7 +146,8 @@ std::string MapViewEntireStatement(std::int32_t id, const MapViewEntireState* s)
     return text;
 }
 
-Flag16 MapWinViewEntireDialog(PwlWindow* window, MapWinRec* rec) {
+Flag16 MapWinViewEntireDialog(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec) return 0;
     MapViewEntireState s{};
     MapViewEntireFill(rec, &s);

@@ -24,7 +24,7 @@ struct MapViewDlgState {
     CoordSysRec coordSys;     // the map's, for grid references
 };
 
-void MapViewDlgFill(PwlWindow* window, MapWinRec* rec, MapViewDlgState* state);
+void MapViewDlgFill(MapWinRec* rec, MapViewDlgState* state);
 // Editing one of zoom and scale recomputes the other and marks it edited.
 void ViewDlgZoomChanged(MapViewDlgState* state, double zoom);
 void ViewDlgScaleChanged(MapViewDlgState* state, double scale);
@@ -36,7 +36,7 @@ void MapViewDlgStatements(const MapWinRec* rec, const MapViewDlgState* state, st
 // The dialog as the frame shows it; empty: cancelled.
 using MapViewDialogFn = Flag16 (*)(MapViewDlgState* state);
 void MapViewSetDialog(MapViewDialogFn run);
-Flag16 MapWinViewDialog(PwlWindow* window, MapWinRec* rec);
+Flag16 MapWinViewDialog(MapWinRec* rec);
 
 // The View Entire Layer dialog: the map's listed layers, top first, then a
 // separator and "all layers", which starts chosen.
@@ -51,4 +51,4 @@ void MapViewEntireFill(const MapWinRec* rec, MapViewEntireState* state);
 std::string MapViewEntireStatement(std::int32_t id, const MapViewEntireState* state);
 using MapViewEntireDialogFn = Flag16 (*)(MapViewEntireState* state);
 void MapViewEntireSetDialog(MapViewEntireDialogFn run);
-Flag16 MapWinViewEntireDialog(PwlWindow* window, MapWinRec* rec);
+Flag16 MapWinViewEntireDialog(MapWinRec* rec);

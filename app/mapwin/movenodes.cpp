@@ -16,22 +16,19 @@ std::int16_t PreferredMoveNodes() {
 
 }  // namespace
 
-Flag16 MapWinSetMoveNodes(PwlWindow* window, int own, int value) {
-    MapWinRec* rec = MapWinFromWindow(window);
-    if (!rec) return 0;
-    rec->moveNodesOwn = own ? 1 : 0;
-    rec->moveNodes = own ? static_cast<std::int16_t>(value) : PreferredMoveNodes();
+Flag16 MapWinSetMoveNodes(MapContent* map, int own, int value) {
+    if (!map) return 0;
+    map->moveNodesOwn = own ? 1 : 0;
+    map->moveNodes = own ? static_cast<std::int16_t>(value) : PreferredMoveNodes();
     return 1;
 }
 
-Flag16 MapWinGetMoveNodes(PwlWindow* window, std::int16_t* value) {
-    MapWinRec* rec = MapWinFromWindow(window);
-    if (!rec) return 0;
-    if (value) *value = rec->moveNodesOwn ? rec->moveNodes : PreferredMoveNodes();
+Flag16 MapWinGetMoveNodes(const MapContent* map, std::int16_t* value) {
+    if (!map) return 0;
+    if (value) *value = map->moveNodesOwn ? map->moveNodes : PreferredMoveNodes();
     return 1;
 }
 
-Flag16 MapWinMoveNodesSet(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
-    return rec && rec->moveNodesOwn ? 1 : 0;
+Flag16 MapWinMoveNodesSet(const MapContent* map) {
+    return map && map->moveNodesOwn ? 1 : 0;
 }

@@ -9,7 +9,7 @@
 #include "core/memory.h"
 #include "draw/draw.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"

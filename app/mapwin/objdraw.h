@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 #include "geometry/textgeom.h"
 
 struct CoordTransform;
-struct PwlWindow;
 
 // The styles an object is drawn with (a layer's or theme's), not its own:
 // line pen, border pen, brush, font, symbol.
@@ -23,11 +23,11 @@ enum : int { kSkipMultipoint = 1, kSkipRegion = 2, kSkipPolyline = 4 };
 // follow: node handles on lines and polylines, the centroid handle on
 // regions, a handle at the first node of each section of objects with nodes.
 // A text with a label line gets the line first, when it is longer than a handle.
-Flag16 ObjDraw(PwlWindow* w, MapObject* o, const CoordTransform* t, const ObjDrawStyle* style,
+Flag16 ObjDraw(DrawSurface* w, MapObject* o, const CoordTransform* t, const ObjDrawStyle* style,
                int nodeHandles, int centroidHandle, int sectionHandles, int skipFlags);
 // An arc of the ellipse in `rect` from angle `start` to `end` (tenths of a
 // degree, counter-clockwise), clipped when it crosses the drawable range.
-Flag16 ObjDrawArc(PwlWindow* w, const IntRect* rect, std::int16_t start, std::int16_t end,
+Flag16 ObjDrawArc(DrawSurface* w, const IntRect* rect, std::int16_t start, std::int16_t end,
                   const CoordTransform* t);
 
 // A copy of a text object's string; the line count; the result is its length.
@@ -42,7 +42,7 @@ void TextPlaceBox(std::int16_t placement, double x, double y, double w, double h
 
 // The factor by which symbol and text sizes are multiplied on w's device (1
 // unless the render drawing on w asks for another).
-double ObjStyleScale(PwlWindow* w);
+double ObjStyleScale(DrawSurface* w);
 
 void RotatePointAbout(const DPoint* point, const DPoint* centre, DPoint* out, double cosA, double sinA);
 void RotatePointsTenths(const DRect* rect, const DPoint* centre, std::int16_t angle, DPoint out[4]);

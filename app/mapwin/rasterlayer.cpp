@@ -12,6 +12,7 @@
 #include "frame/winprint.h"
 #include "geometry/rect.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprender.h"
 #include "platform/native/native_draw.h"
 #include "pwlwin/src/pwl.h"
@@ -91,8 +92,8 @@ Flag16 RasterDrawImage(RasterImageRec* rec, const OvPixelRect* source, PwlWindow
 
 namespace {
 
-// A web map's layer: the service's picture of exactly the part of the view
-// its layers cover, fetched into the layer's own temporary file (unless it
+// A web map's layer: the service's picture of exactly the view, at the size
+// of the area drawn, fetched into the layer's own temporary file (unless it
 // holds that picture already) and drawn as a picture of the moment.
 Flag16 WmsLayerDraw(PwlWindow* window, const IntRect& device, const CoordTransform* xf, LayerRec* layer,
                     RasterPartRec* part, const RasterDisplayRec& display) {
@@ -112,16 +113,13 @@ Flag16 WmsLayerDraw(PwlWindow* window, const IntRect& device, const CoordTransfo
         return DRect{std::min(o[0].x, o[1].x), std::min(o[0].y, o[1].y), std::max(o[0].x, o[1].x),
                      std::max(o[0].y, o[1].y)};
     };
+    // A view that meets none of the layers asks for nothing.
     const DRect inner = convert(bounds, true);
-    area.x1 = std::max(area.x1, inner.x1), area.y1 = std::max(area.y1, inner.y1);
-    area.x2 = std::min(area.x2, inner.x2), area.y2 = std::min(area.y2, inner.y2);
-    if (!(area.x2 > area.x1) || !(area.y2 > area.y1)) return 1;
-    DRect shown{};
-    if (!BoxThrough(xf, false, area.x1, area.y1, area.x2, area.y2, &shown)) return 1;
+    if (!(std::min(area.x2, inner.x2) > std::max(area.x1, inner.x1)) ||
+        !(std::min(area.y2, inner.y2) > std::max(area.y1, inner.y1)))
+        return 1;
     const DRect box = convert(area, false);
-    const OvIntRect dest{
-        static_cast<std::int32_t>(std::lround(shown.x1)), static_cast<std::int32_t>(std::lround(shown.y1)),
-        static_cast<std::int32_t>(std::lround(shown.x2)), static_cast<std::int32_t>(std::lround(shown.y2))};
+    const OvIntRect dest{device.x1, device.y1, device.x2, device.y2};
     int width = dest.right - dest.left, height = dest.bottom - dest.top;
     if (width <= 0 || height <= 0) return 1;
     // No service draws a picture larger than the screen: a larger one (a
@@ -226,14 +224,17 @@ bool PlaceOwnPixels(RasterImageRec* rec, PwlWindow* window, const CoordTransform
 
 }  // namespace
 
-Flag16 RasterLayerDraw(PwlWindow* window, const MapContent* map, const CoordTransform* xf, LayerRec* layer) {
-    if (!layer || !xf) return 1;
+Flag16 RasterLayerDraw(const MapDrawCtx* ctx, LayerRec* layer) {
+    if (!ctx || !layer) return 1;
+    PwlWindow* window = ctx ? ctx->window : nullptr;
+    const CoordTransform* xf = MapLayerXform(ctx->render, layer);
+    if (!xf) return 1;
     RasterPartRec* part = RasterPartOf(layer->table);
     if (part && part->kind == kRasterKindWms) {
         if (part->drawFailed) return 1;
         const RasterDisplayRec display = layer->rasterDisplay ? *layer->rasterDisplay : part->display;
         IntRect device{};
-        MapRenderDeviceRect(map, window, &device);
+        MapRenderDeviceRect(ctx->render, window, &device);
         // A picture the service did not give is reported (its errors are
         // queued) and the layers above it still draw; the next drawing asks again.
         WmsLayerDraw(window, device, xf, layer, part, display);
@@ -243,7 +244,7 @@ Flag16 RasterLayerDraw(PwlWindow* window, const MapContent* map, const CoordTran
     if (!part || !rec || part->drawFailed) return 1;
     const RasterDisplayRec display = layer->rasterDisplay ? *layer->rasterDisplay : part->display;
     IntRect device{};
-    MapRenderDeviceRect(map, window, &device);
+    MapRenderDeviceRect(ctx->render, window, &device);
     // The picture's pixels under the area drawn, held to the picture.
     DRect pixels{};
     if (!BoxThrough(xf, true, device.x1, device.y1, device.x2, device.y2, &pixels)) return 1;

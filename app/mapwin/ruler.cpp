@@ -51,8 +51,9 @@ double Distance(const RulerRec* r, const DPoint* a, const DPoint* b, int* type) 
         return PointDistance(a, b);
     }
     std::int16_t kind = 0;
-    double d = CSysDistance(a, b, &map->coordSys, map->distanceUnits.unit, CSysGetUnits(&map->coordSys),
-                            static_cast<std::int16_t>(map->distanceType), &kind, 1);
+    double d = CSysDistance(a, b, &map->content->coordSys, map->content->distanceUnits.unit,
+                            CSysGetUnits(&map->content->coordSys),
+                            static_cast<std::int16_t>(map->content->distanceType), &kind, 1);
     *type = kind;
     return d;
 }
@@ -63,7 +64,7 @@ void DrawPointMark(PwlWindow* window, const DPoint* p, const DPoint* previous) {
     MapWinRec* map = MapWinFromWindow(window);
     if (!map) return;
     double h = 0, v = 0;
-    MapWinMapToPixel(map, p, &h, &v);
+    MapWinMapToPixel(map->content, p, &h, &v);
     int x = static_cast<int>(h), y = static_cast<int>(v);
     MapUiInvertRect(window, x - 2, y - 2, x + 3, y + 3);
     (void)previous;
@@ -115,8 +116,9 @@ void RulerLineText(const RulerRec* r, int line, char* buffer, int size) {
     buffer[0] = 0;
     if (!r) return;
     MapWinRec* map = MapWinFromWindow(r->boundWindow);
-    UnitDisplayFormat f = map ? map->distanceUnits : UnitDisplayFormat{kUnitMile, kNoDecimalLimit, 4, 0};
-    int type = map ? map->distanceType : 1;
+    UnitDisplayFormat f =
+        map ? map->content->distanceUnits : UnitDisplayFormat{kUnitMile, kNoDecimalLimit, 4, 0};
+    int type = map ? map->content->distanceType : 1;
     if (map && r->first) {
         DPoint a{r->last->x, r->last->y};
         Distance(r, &a, &r->cursorPoint, &type);
@@ -226,7 +228,7 @@ void RulerRemoveLastPoint(IntPoint* intPoint) {
     gRec->pathLength -= Distance(gRec, &a, &b, &type);
     if (gRec->pathLength < 0) gRec->pathLength = 0;
     MapWinRec* map = MapWinFromWindow(gRec->boundWindow);
-    if (intPoint && map) CSysCoordsToInt(&a, intPoint, &map->coordSys, 1);
+    if (intPoint && map) CSysCoordsToInt(&a, intPoint, &map->content->coordSys, 1);
     if (gRec->drawing) DrawPointMark(gRec->boundWindow, &b, &a);
     delete removed;
 }

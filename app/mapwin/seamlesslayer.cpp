@@ -112,22 +112,14 @@ void LayerLinkedFree(LayerRec* layer) {
             SeamlessSheetDrop(table, node, 1);
 }
 
-Flag16 SeamlessOpenVisible(LayerRec* layer, PwlWindow* window, const IntRect* rect, int stopAtFirst) {
+Flag16 SeamlessOpenVisible(LayerRec* layer, const CoordTransform* xf, const IntRect* area, int stopAtFirst) {
     LayerSeamlessPart* part = PartOf(layer);
     SeamlessRec* rec = LiveRec(part);
-    if (!rec || rec->closing) return 0;
+    if (!rec || rec->closing || !xf || !area) return 0;
     TableRec* t = part->table;
     if (!AcquireTable(t)) return 0;
-    IntRect area{};
-    if (rect) {
-        area = *rect;
-    } else {
-        int w = 0, h = 0;
-        MapUiClientSize(window, &w, &h);
-        area = IntRect{0, 0, w, h};
-    }
     IntRect data{};
-    XformViewToDataRect(MapLayerXform(layer), &area, &data);
+    XformViewToDataRect(xf, area, &data);
     RectNormalize(&data);
     std::vector<SeamlessSheet*> fresh;
     SearchCursor cursor{};
@@ -171,11 +163,11 @@ Flag16 SeamlessOpenVisible(LayerRec* layer, PwlWindow* window, const IntRect* re
     return 1;
 }
 
-void MapWinOpenSeamless(MapWinRec* map, PwlWindow* window) {
+void MapWinOpenSeamless(MapContent* map, const MapViewport& viewport) {
     if (!map) return;
     for (LayerRec* l = map->layers.first; l; l = l->next)
         if (PartOf(l) && LayerVisibleAtZoom(l, map))
-            SeamlessOpenVisible(l, window, nullptr, LayerIsImageLike(l));
+            SeamlessOpenVisible(l, &l->mapTransform, &viewport.device, LayerIsImageLike(l));
 }
 
 TableRec* LayerFirstComponentTable(LayerRec* layer) {
@@ -228,16 +220,16 @@ void SeamlessForgetTable(LayerRec* layer, TableRec* table) {
 
 void MapWinSeamlessNotify(MapWinRec* map, TableRec* table) {
     if (!map) return;
-    for (LayerRec* l = map->layers.first; l; l = l->next) SeamlessForgetTable(l, table);
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) SeamlessForgetTable(l, table);
 }
 
-void SeamlessPickSheetsAt(PwlWindow* window, const IntPoint* pixel, int reuse) {
-    MapWinRec* map = MapWinFromWindow(window);
+void SeamlessPickSheetsAt(MapWinRec* map, const IntPoint* pixel, int reuse) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map || !pixel || MapUiWindowKind(window) != kWinKindMap) return;
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         LayerSeamlessPart* part = PartOf(l);
         SeamlessRec* rec = LiveRec(part);
-        if (!rec || rec->closing || !LayerIsSelectableAtZoom(map, l)) continue;
+        if (!rec || rec->closing || !LayerIsSelectableAtZoom(map->content, l)) continue;
         if (reuse && rec->previous && TableIsRegistered(rec->previous)) {
             rec->picked = rec->previous;
             continue;
@@ -281,10 +273,9 @@ void SeamlessPickSheetsAt(PwlWindow* window, const IntPoint* pixel, int reuse) {
     }
 }
 
-void SeamlessEndPick(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+void SeamlessEndPick(MapWinRec* map) {
     if (!map) return;
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         SeamlessRec* rec = LiveRec(PartOf(l));
         if (!rec) continue;
         if (rec->picked) rec->previous = rec->picked;
@@ -295,12 +286,12 @@ void SeamlessEndPick(PwlWindow* window) {
 Flag16 MapWinDrawSeamlessLayer(MapDrawCtx* ctx, LayerRec* layer, int partial) {
     if (!ctx || !layer || !PartOf(layer)) return 1;
     IntRect device{};
-    MapRenderDeviceRect(ctx->rec, ctx->window, &device);
-    SeamlessOpenVisible(layer, ctx->window, &device, LayerIsImageLike(layer));
+    MapRenderDeviceRect(ctx->render, ctx->window, &device);
+    SeamlessOpenVisible(layer, MapLayerXform(ctx->render, layer), &device, LayerIsImageLike(layer));
     Flag16 result = 1;
     // Each sheet is drawn in the layer's place as a layer of its own, through
     // a transform of its own; the seamless layer is left as it is.
-    const CoordTransform whole = *MapLayerXform(layer);
+    const CoordTransform whole = *MapLayerXform(ctx->render, layer);
     std::vector<TableRec*> sheets;
     for (TableRec* s = LayerFirstComponentTable(layer); s; s = LayerNextComponentTable(layer))
         sheets.push_back(s);

@@ -14,7 +14,7 @@
 #include "core/utils.h"
 #include "draw/draw.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/collection.h"
 #include "geometry/drawsvc.h"
 #include "geometry/mapobject.h"

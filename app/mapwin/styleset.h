@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/stylegroup.h"
 #include "geometry/stylelist.h"
 
 struct MapObject;
-struct PwlWindow;
 struct TableRec;
 
 // ---- visibility ----
@@ -76,10 +76,11 @@ struct LegendTextBox {
     std::int32_t unused2;
     std::int32_t unused3;
 };
-void StyleSetMeasureSample(PwlWindow* w, const StyleSet* set, LegendSampleLayout* layout,
+void StyleSetMeasureSample(DrawSurface* w, const StyleSet* set, LegendSampleLayout* layout,
                            const FontStyle* font);
-void StyleSetMeasureText(PwlWindow* w, const char* text, LegendTextBox* box, const FontStyle* font, int wide);
+void StyleSetMeasureText(DrawSurface* w, const char* text, LegendTextBox* box, const FontStyle* font,
+                         int wide);
 
 // Points in device pixels at the output resolution, to the nearest pixel.
-std::int32_t LegendPointsToPixelsX(PwlWindow* w, double points);
-std::int32_t LegendPointsToPixelsY(PwlWindow* w, double points);
+std::int32_t LegendPointsToPixelsX(DrawSurface* w, double points);
+std::int32_t LegendPointsToPixelsY(DrawSurface* w, double points);

@@ -97,4 +97,4 @@ Flag16 LayerRecHasShields(const LayerRec* layer);
 Flag16 LayerRecUsesBitmapSymbols(const LayerRec* layer);
 // Only for map windows: marks for rebuild the lists of the map's layers
 // whose tables derive from the table (the cosmetic layer's among them).
-Flag16 MapWinMarkLegendsForTable(PwlWindow* window, MapWinRec* map, TableRec* table);
+Flag16 MapWinMarkLegendsForTable(MapWinRec* map, TableRec* table);

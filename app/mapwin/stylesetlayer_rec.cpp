@@ -109,7 +109,8 @@ Flag16 LayerRecUsesBitmapSymbols(const LayerRec* layer) {
     return WithLegendLayer(layer, [](LegendLayerRec* l) { return LayerUsesBitmapSymbols(l); });
 }
 
-Flag16 MapWinMarkLegendsForTable(PwlWindow* window, MapWinRec* map, TableRec* table) {
+Flag16 MapWinMarkLegendsForTable(MapWinRec* map, TableRec* table) {
+    PwlWindow* window = map ? map->window : nullptr;
     int kind = 0;
     if (!map || !table || (window && (MapSysKindData(window, &kind), kind != kWinKindMap))) return 0;
     const BaseTableRec* base = BaseTableOf(table);
@@ -122,7 +123,7 @@ Flag16 MapWinMarkLegendsForTable(PwlWindow* window, MapWinRec* map, TableRec* ta
         const bool derives = source == table || (base && TableDerivesFrom(source, base));
         if (derives) RecSetWord1(static_cast<StyleListRec*>(layer->legendItems), 1);
     };
-    for (LayerRec* l = map->layers.first; l; l = l->next) mark(l);
-    mark(map->cosmeticLayer);
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) mark(l);
+    mark(map->content->cosmeticLayer);
     return 1;
 }

@@ -9,14 +9,13 @@
 #include "core/utils.h"
 #include "draw/drawstate.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/timers.h"
 #include "geometry/drawsvc.h"
 #include "geometry/objwalk.h"
 #include "mapwin/bmpsymbol.h"
 #include "mapwin/objdraw.h"
 #include "mapwin/symbolfile.h"
-#include "mapwin/texthalo.h"
 
 const SymbolStyle kDefaultSymbol = [] {
     SymbolStyle s{};

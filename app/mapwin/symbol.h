@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 #include "geometry/styleclause.h"
 #include "geometry/styles.h"
 
 struct CoordTransform;
-struct PwlWindow;
 
 // The face of the program's own symbol font.
 inline constexpr char kSymbolFontFace[] = "Orvane Symbols";
@@ -33,19 +33,19 @@ void SymbolSetFontStyle(SymbolStyle* symbol, std::uint32_t word);
 void SymbolResolve(const SymbolStyle* symbol, SymbolStyle* out);
 
 // Draws the symbol centred on a device point.
-Flag16 DrawSymbol(PwlWindow* w, PwlPoint point, const SymbolStyle* symbol);
+Flag16 DrawSymbol(DrawSurface* w, PwlPoint point, const SymbolStyle* symbol);
 // Draws the symbol centred in a rectangle, sized as a sample.
-Flag16 DrawSymbolInRect(PwlWindow* w, const PwlRect* rect, const SymbolStyle* symbol);
+Flag16 DrawSymbolInRect(DrawSurface* w, const PwlRect* rect, const SymbolStyle* symbol);
 // Device height and width of the drawn symbol (either output may be null).
-void SymbolPixelExtent(PwlWindow* w, const SymbolStyle* symbol, std::int32_t* height, std::int32_t* width);
+void SymbolPixelExtent(DrawSurface* w, const SymbolStyle* symbol, std::int32_t* height, std::int32_t* width);
 // Half sizes around the symbol's point for handles and hit tests.
 void SymbolHandleExtent(const SymbolStyle* symbol, std::int16_t* halfWidth, std::int16_t* halfHeight);
 // Transforms a point of map data to the window and draws the symbol there;
 // `raise` is the glyph-raise switch for this call (restored after).
-Flag16 DrawSymbolAtMapPoint(PwlWindow* w, const IntPoint* point, const CoordTransform* t,
+Flag16 DrawSymbolAtMapPoint(DrawSurface* w, const IntPoint* point, const CoordTransform* t,
                             const SymbolStyle* symbol, int raise);
 // The same at every node or defining point of an object.
-Flag16 DrawSymbolAtNodes(PwlWindow* w, const MapObject* object, const CoordTransform* t,
+Flag16 DrawSymbolAtNodes(DrawSurface* w, const MapObject* object, const CoordTransform* t,
                          const SymbolStyle* symbol, int raise);
 // Rotates a device point about another, counter-clockwise on the screen.
 void RotatePointTenths(std::int16_t angle, PwlPoint* point, PwlPoint centre);
@@ -58,4 +58,4 @@ std::int16_t SymbolGlyphRaise();
 void SymbolSetGlyphRaise(std::int16_t on);
 // Forgets w's font caches and the symbol font look-up (tests, font changes,
 // a drawing for another device).
-void SymbolCachesReset(PwlWindow* w);
+void SymbolCachesReset(DrawSurface* w);

@@ -5,9 +5,8 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
-
-struct PwlWindow;
 
 // Loads the set from the support folders (the program's base name with the
 // vector symbol extension); without a file the built-in square. 1 on success.
@@ -25,7 +24,7 @@ void VectorSymbolExtent(std::int16_t size, std::int16_t* first, std::int16_t* se
                         std::int32_t resolution);
 // Draws symbol `code` centred on `centre`; `extent` holds the vertical (v) and
 // horizontal (h) extents. The result of the last drawing call.
-Flag16 VectorSymbolDraw(PwlWindow* w, std::int16_t code, std::uint32_t colour, PwlPoint centre,
+Flag16 VectorSymbolDraw(DrawSurface* w, std::int16_t code, std::uint32_t colour, PwlPoint centre,
                         PwlPoint extent);
 // The bounding box of a symbol's drawing around its centre, y upwards (top holds the largest y).
 void VectorSymbolBounds(std::int16_t code, PwlRect* rect, PwlPoint extent);

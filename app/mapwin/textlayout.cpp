@@ -6,7 +6,7 @@
 #include <string>
 
 #include "coordsys/xform.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/objattr.h"
 #include "geometry/textgeom.h"
 #include "geometry/textobj.h"

@@ -60,7 +60,7 @@ void ReportLayerMissing(int index) {
 }
 
 void SyncCount(MapWinRec* map) {
-    map->layerCount = static_cast<std::int16_t>(LayerListCount(&map->layers));
+    map->content->layerCount = static_cast<std::int16_t>(LayerListCount(&map->content->layers));
 }
 
 void InsertAt(LayerList* list, LayerRec* layer, int position) {
@@ -279,7 +279,7 @@ int MapWinSelectionLayerIndex(MapWinRec* map) {
     LayerRec* sel = MapWinSelectionLayer(map);
     if (!sel) return -1;
     int i = 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next, ++i)
+    for (LayerRec* l = map->content->layers.first; l; l = l->next, ++i)
         if (l == sel) return i;
     return -1;
 }
@@ -299,15 +299,16 @@ int LayerListFindByName(const LayerList* list, const char* name, int n) {
 }
 
 void MapWinGetZoomInfo(const MapWinRec* map, ThmZoomInfo* z) {
-    z->zoom = map->zoom;
-    z->distanceUnit = static_cast<std::int16_t>(map->distanceUnits.unit);
+    z->zoom = map->content->zoom;
+    z->distanceUnit = static_cast<std::int16_t>(map->content->distanceUnits.unit);
     z->paperUnit = ThmPaperUnit();
 }
 
-LayerRec* ThmCreateForShade(PwlWindow* window, MapWinRec* map, int* index, int set, int selection) {
+LayerRec* ThmCreateForShade(MapWinRec* map, int* index, int set, int selection) {
+    PwlWindow* window = map ? map->window : nullptr;
     LayerRec* layer = nullptr;
     if (set) {
-        layer = LayerListNth(&map->layers, *index);
+        layer = LayerListNth(&map->content->layers, *index);
         if (!layer) {
             ReportLayerMissing(*index);
             return nullptr;
@@ -324,7 +325,7 @@ LayerRec* ThmCreateForShade(PwlWindow* window, MapWinRec* map, int* index, int s
                 return nullptr;
             }
         }
-        LayerRec* base = LayerListNth(&map->layers, *index);
+        LayerRec* base = LayerListNth(&map->content->layers, *index);
         // A theme layer at the place shades the layer it was made on.
         while (base && base->themeNumber) {
             base = base->next;
@@ -369,8 +370,8 @@ LayerRec* ThmCreateForShade(PwlWindow* window, MapWinRec* map, int* index, int s
         }
     }
     ThemeSettings& s = layer->theme->s;
-    s.refZoom = map->zoom;
-    s.zoomUnit = static_cast<std::int16_t>(map->distanceUnits.unit);
+    s.refZoom = map->content->zoom;
+    s.zoomUnit = static_cast<std::int16_t>(map->content->distanceUnits.unit);
     s.sizeUnit = ThmPaperUnit();
     return layer;
 }
@@ -389,7 +390,8 @@ int ThmInsertLayer(int index, LayerRec* themeLayer, LayerList* list) {
     return position;
 }
 
-Flag16 ThmAddToMap(PwlWindow* window, MapWinRec* map, LayerRec* layer, int index, int set) {
+Flag16 ThmAddToMap(MapWinRec* map, LayerRec* layer, int index, int set) {
+    PwlWindow* window = map ? map->window : nullptr;
     ThemeRec* t = layer->theme;
     layer->displayMode = kLayerDisplayValue;
     switch (t->kind) {
@@ -419,30 +421,31 @@ Flag16 ThmAddToMap(PwlWindow* window, MapWinRec* map, LayerRec* layer, int index
         ThmSetLastAddedLayerPos(index + 1);
         from = index;
     } else {
-        const int position = ThmInsertLayer(index, layer, &map->layers);
-        LayerSetMap(layer, map);
+        const int position = ThmInsertLayer(index, layer, &map->content->layers);
+        LayerSetMap(layer, map->content);
         SyncCount(map);
         ThmSetLastAddedLayerPos(position + 1);
         from = position;
     }
     SyncCount(map);
-    MapWinLayersChanged(window, map, from, 0);
+    MapWinLayersChanged(map, from, 0);
     BroadcastNotifyCode(kNotifyLayersChanged, window);
     LegendsTold(window);
     return 1;
 }
 
-void ThmLayerDrop(PwlWindow* window, MapWinRec* map, LayerRec* layer, int keepLayer) {
+void ThmLayerDrop(MapWinRec* map, LayerRec* layer, int keepLayer) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!layer) return;
     if (layer->theme) ThmFreeHandle(&layer->theme);
     if (keepLayer) return;
-    if (map && LayerListRemove(&map->layers, layer)) SyncCount(map);
+    if (map && LayerListRemove(&map->content->layers, layer)) SyncCount(map);
     LayerFree(nullptr, layer);
     (void)window;
 }
 
-Flag16 ThmBuildForLayer(PwlWindow* window, MapWinRec* map, LayerRec* themeLayer, ThemeRec* t, LayerRec* base,
-                        int rowLimit) {
+Flag16 ThmBuildForLayer(MapWinRec* map, LayerRec* themeLayer, ThemeRec* t, LayerRec* base, int rowLimit) {
+    PwlWindow* window = map ? map->window : nullptr;
     (void)window;
     (void)map;
     (void)themeLayer;
@@ -450,7 +453,7 @@ Flag16 ThmBuildForLayer(PwlWindow* window, MapWinRec* map, LayerRec* themeLayer,
     if (!table || !base) return 0;
     ThmChartStoreClear(&t->s);
     ThmConvertSizeUnits(&t->s);
-    const CoordTransform* xf = MapLayerXform(base);
+    const CoordTransform* xf = MapLayerXform(nullptr, base);
     if (!AcquireTable(table)) return 0;
     BuildWork w{};
     w.theme = t;
@@ -485,7 +488,7 @@ Flag16 ThmBuildForLayer(PwlWindow* window, MapWinRec* map, LayerRec* themeLayer,
 
 Flag16 ParseShadeLayerRef(std::int32_t window, MapWinRec* map, int forLegend, int* index) {
     if (!ParseLayerRef(window, index)) return 0;
-    LayerRec* l = LayerListNth(&map->layers, *index);
+    LayerRec* l = LayerListNth(&map->content->layers, *index);
     if (forLegend && l && !l->theme && l->themeCount > 0 && *index > 0) --*index;
     return 1;
 }
@@ -504,11 +507,11 @@ Flag16 ShadeStmt(int modify) {
     } else if (!ParseShadeLayerRef(id, map, 0, &index)) {
         return 0;
     }
-    LayerRec* layer = ThmCreateForShade(window, map, &index, modify, selection ? 1 : 0);
+    LayerRec* layer = ThmCreateForShade(map, &index, modify, selection ? 1 : 0);
     if (!layer) return 0;
     ThemeRec* t = layer->theme;
     auto fail = [&]() -> Flag16 {
-        if (!modify) ThmLayerDrop(window, map, layer, 0);
+        if (!modify) ThmLayerDrop(map, layer, 0);
         if (ErrCount() == 0) ReportSyntaxHere();
         return 0;
     };
@@ -625,11 +628,12 @@ Flag16 ShadeStmt(int modify) {
         }
     }
     if (t->kind == kThmBars || t->kind == kThmPies || t->kind == kThmGraduated) {
-        LayerRec* base = LayerFindThemeBase(modify ? layer->next : LayerListNth(&map->layers, index));
-        if (!ThmBuildForLayer(window, map, layer, t, base, -1)) return fail();
+        LayerRec* base =
+            LayerFindThemeBase(modify ? layer->next : LayerListNth(&map->content->layers, index));
+        if (!ThmBuildForLayer(map, layer, t, base, -1)) return fail();
     }
     ThemeSetSavedFlag(t, 0);
-    if (!ThmAddToMap(window, map, layer, index, modify)) return fail();
+    if (!ThmAddToMap(map, layer, index, modify)) return fail();
     return 1;
 }
 
@@ -653,7 +657,7 @@ Flag16 SetLegendStmt() {
         } else if (!ParseShadeLayerRef(id, map, 1, &index)) {
             return 0;
         }
-        LayerRec* layer = LayerListNth(&map->layers, index);
+        LayerRec* layer = LayerListNth(&map->content->layers, index);
         if (!layer) {
             ReportLayerMissing(index);
             return 0;
@@ -671,7 +675,7 @@ Flag16 SetLegendStmt() {
         return 0;
     }
     LegendsTold(window);
-    MapWinInvalidate(window);
+    MapWinInvalidate(MapWinFromWindow(window));
     return 1;
 }
 

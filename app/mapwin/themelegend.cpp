@@ -11,7 +11,7 @@
 #include "draw/draw.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/mapdraw.h"
 #include "mapwin/objdraw.h"

@@ -11,11 +11,11 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 
 struct CoordTransform;
-struct PwlWindow;
 
 enum : std::int32_t {
     kThemeRanges = 0,
@@ -115,29 +115,30 @@ struct ThmLegendRecord {
 int ThmLabelSplit(std::int32_t kind, const char* text, char parts[5][256]);
 Flag16 ThmValuesNeedExponent(const ThmLegendTheme* theme, std::int32_t kind);
 // A length in screen pixels on the output device.
-std::int32_t ScreenToOutputX(PwlWindow* w, std::int32_t n);
-std::int32_t ScreenToOutputY(PwlWindow* w, std::int32_t n);
+std::int32_t ScreenToOutputX(DrawSurface* w, std::int32_t n);
+std::int32_t ScreenToOutputY(DrawSurface* w, std::int32_t n);
 
 // Measures a legend: size[0] its height, size[1] its box width; *width the rows' content width.
-Flag16 ThmLegendLayout(PwlWindow* w, const ThmLegendTheme* theme, std::int16_t size[2],
+Flag16 ThmLegendLayout(DrawSurface* w, const ThmLegendTheme* theme, std::int16_t size[2],
                        ThmLegendColumns* columns, std::int32_t* width, double scale);
-void ThmChartSampleSize(PwlWindow* w, const ThmLegendTheme* theme, double scale, std::int32_t* height,
+void ThmChartSampleSize(DrawSurface* w, const ThmLegendTheme* theme, double scale, std::int32_t* height,
                         std::int32_t* width);
 // Draws the whole legend from `origin` (legend coordinates through `t`, null:
 // the window's own), which ends below the last row and one box width right.
-Flag16 ThmLegendDraw(PwlWindow* w, const ThmLegendTheme* theme, ThmLegendRecord* record, IntPoint* origin,
+Flag16 ThmLegendDraw(DrawSurface* w, const ThmLegendTheme* theme, ThmLegendRecord* record, IntPoint* origin,
                      const CoordTransform* t, double outputScale);
-void ThmLegendDrawRow(std::int32_t entry, PwlWindow* w, const ThmLegendTheme* theme, std::int32_t* y,
+void ThmLegendDrawRow(std::int32_t entry, DrawSurface* w, const ThmLegendTheme* theme, std::int32_t* y,
                       std::int32_t left, const ThmLegendColumns* columns, const CoordTransform* t,
                       double outputScale);
-void ThmLegendDrawLabel(const ThmLegendColumns* columns, const char* text, PwlWindow* w, std::int32_t left,
+void ThmLegendDrawLabel(const ThmLegendColumns* columns, const char* text, DrawSurface* w, std::int32_t left,
                         std::int32_t baseline, std::int32_t kind, const CoordTransform* t);
 
 // ---------------------------------------------------------------------------
 // Theme legends in the legend frames of a map.
 
 struct MapContent;
-struct MapWinRec;
+struct MapDrawCtx;
+struct MapRenderCtx;
 struct LayerRec;
 struct ThemeRec;
 
@@ -146,8 +147,9 @@ struct ThemeRec;
 // objects the theme's table holds. 0 without a theme or memory.
 Flag16 ThmLegendThemeFromTheme(const ThemeRec* theme, ThmLegendTheme* out, ThmLegendEntry** entries);
 // The frame of a legend frame layer: its table's first object's rectangle in
-// the map window's pixels; 0 when the table holds none.
-Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out);
+// the pixels of the drawing under way (rc null: the map window's); 0 when
+// the table holds none.
+Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out, const MapRenderCtx* rc = nullptr);
 // Draws the theme legend of the layer a legend frame layer stands for into
-// the frame, at the map's output scale. 0 when there is nothing to draw.
-Flag16 ThmLegendDrawOnMap(PwlWindow* window, const MapContent* map, LayerRec* frameLayer);
+// the frame on the drawing's target, at its output scale. 0 when there is nothing to draw.
+Flag16 ThmLegendDrawOnMap(const MapDrawCtx* ctx, LayerRec* frameLayer);

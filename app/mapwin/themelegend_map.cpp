@@ -12,6 +12,7 @@
 #include "geometry/mapobject.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
@@ -24,9 +25,9 @@
 
 namespace {
 
-// The transform of a theme layer's objects: its base layer's (theme layers have no table).
-const CoordTransform* FrameXform(LayerRec* layer) {
-    return MapLayerXform(layer);
+// The transform of a frame layer's objects in the drawing under way (rc null: the layer's own).
+const CoordTransform* FrameXform(const MapRenderCtx* rc, LayerRec* layer) {
+    return MapLayerXform(rc, layer);
 }
 
 // What the rows show: the samples of the kind of objects the theme's table holds.
@@ -127,7 +128,7 @@ Flag16 ThmLegendThemeFromTheme(const ThemeRec* theme, ThmLegendTheme* out, ThmLe
     return 1;
 }
 
-Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out) {
+Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out, const MapRenderCtx* rc) {
     TableRec* table = frameLayer ? LayerGetTable(frameLayer) : nullptr;
     if (!table || !out) return 0;
     SearchCursor c{};
@@ -143,17 +144,18 @@ Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out) {
     SearchCursorClose(&c);
     if (!found) return 0;
     IntRect view{};
-    if (!XformDataToViewRect(FrameXform(frameLayer), &data, &view)) return 0;
+    if (!XformDataToViewRect(FrameXform(rc, frameLayer), &data, &view)) return 0;
     *out = IntRect{std::min(view.x1, view.x2), std::min(view.y1, view.y2), std::max(view.x1, view.x2),
                    std::max(view.y1, view.y2)};
     return 1;
 }
 
-Flag16 ThmLegendDrawOnMap(PwlWindow* window, const MapContent* map, LayerRec* frameLayer) {
+Flag16 ThmLegendDrawOnMap(const MapDrawCtx* ctx, LayerRec* frameLayer) {
+    PwlWindow* window = ctx ? ctx->window : nullptr;
     LayerRec* described = LayerLegendFrameRef(frameLayer);
-    if (!window || !map || !described || !described->theme) return 0;
+    if (!window || !ctx->rec || !described || !described->theme) return 0;
     IntRect frame{};
-    if (!ThmLegendFrameRect(frameLayer, &frame)) return 0;
+    if (!ThmLegendFrameRect(frameLayer, &frame, ctx->render)) return 0;
     ThmLegendTheme theme{};
     ThmLegendEntry* entries = nullptr;
     if (!ThmLegendThemeFromTheme(described->theme, &theme, &entries)) return 0;

@@ -57,10 +57,10 @@ std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
             return 1;
         case kWinOptTitleDefault:
             // A legend's own title is not made from its frames' tables.
-            if (rec->cartLegend)
+            if (rec->content->cartLegend)
                 MapSysSetTitle(window, LoadResString(kStrLegendWindowTitle));
             else
-                MapWinUpdateTitle(window, rec);
+                MapWinUpdateTitle(rec);
             return 1;
         default:
             return 0;
@@ -69,12 +69,12 @@ std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
 
 int MapKindRefLayerCount(PwlWindow* window) {
     MapWinRec* map = window ? MapWinFromWindow(window) : nullptr;
-    return map ? map->layerCount : 0;
+    return map ? map->content->layerCount : 0;
 }
 
 std::int16_t MapKindRefLayerName(PwlWindow* window, int index, char* buffer, std::size_t size) {
     MapWinRec* map = window ? MapWinFromWindow(window) : nullptr;
-    LayerRec* l = map ? LayerListNth(&map->layers, index) : nullptr;
+    LayerRec* l = map ? LayerListNth(&map->content->layers, index) : nullptr;
     if (!l) return 0;
     LayerGetName(l, buffer, static_cast<int>(size));
     return 1;
@@ -99,7 +99,7 @@ std::int16_t MapKindInsertObject(PwlWindow* window, MapObject* object, std::int3
     LayerRec* layer = nullptr;
     MapEditLayerArgs args{window, &layer, nullptr, nullptr};
     MapWinEditLayerInfo(&args);
-    if (!layer) layer = rec->cosmeticLayer;
+    if (!layer) layer = rec->content->cosmeticLayer;
     if (!layer || !layer->table) {
         ReportError(kSevError, kMsgNotAvailable, "Editing target");
         return 0;
@@ -119,7 +119,7 @@ std::int16_t MapKindInsertObject(PwlWindow* window, MapObject* object, std::int3
     if (rowId) *rowId = object->rowId;
     // The windows that show the table draw it again with the stored object.
     if (base) NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
-    MapWinInvalidate(window);
+    MapWinInvalidate(MapWinFromWindow(window));
     return 1;
 }
 
@@ -158,7 +158,7 @@ Flag16 AutolabelStmt() {
         AdvanceToken();
         int index = -1;
         if (!ParseLayerRef(id, &index)) return 0;
-        layer = MapWinGetLayer(window, index);
+        layer = MapWinGetLayer(MapContentOfWindow(window), index);
         if (!layer) {
             ReportError(kSevError, kMsgNoSuchLayer, "");
             return 0;
@@ -182,7 +182,7 @@ Flag16 AutolabelStmt() {
             options &= ~bit;
     }
     AutolabelSetOptions(options);
-    return AutolabelRun(window, map, layer, selection ? 1 : 0);
+    return AutolabelRun(map, layer, selection ? 1 : 0);
 }
 
 // Reload Symbols | Reload Custom Symbols From folder.

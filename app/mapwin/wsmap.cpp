@@ -102,12 +102,12 @@ void RequireProjectionVersion(const CoordSysRec* cs) {
 
 void MapStatement(std::string* out, PwlWindow* window, MapWinRec* rec, int sizeState, int flags) {
     int listed = 0;
-    for (LayerRec* l = rec->layers.first; l; l = l->next)
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next)
         if (WsMapLayerWritten(l)) ++listed;
     if (listed == 0) return;
     *out += Res(kStrWsMapFrom);
     int n = 0;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
         if (!WsMapLayerWritten(l)) continue;
         ++n;
         *out += Fill(kStrWsMapFromLayer, {LayerAliasWsName(l).c_str(), n < listed ? "," : " "});
@@ -129,19 +129,22 @@ void MapStatement(std::string* out, PwlWindow* window, MapWinRec* rec, int sizeS
 
 void ViewBlock(std::string* out, MapWinRec* rec, std::string* preserve) {
     *out += Res(kStrWsSetMap);
-    if (rec->moveNodesOwn) {
+    if (rec->content->moveNodesOwn) {
         WsRequireVersion(550);
-        *out += "  Move Nodes " + std::to_string(rec->moveNodes) + "\n";
+        *out += "  Move Nodes " + std::to_string(rec->content->moveNodes) + "\n";
     }
-    std::string clause = CoordSysClause(&rec->coordSys);
-    RequireProjectionVersion(&rec->coordSys);
+    std::string clause = CoordSysClause(&rec->content->coordSys);
+    RequireProjectionVersion(&rec->content->coordSys);
     *out += Fill(kStrWsMapCoordSys, {clause.c_str()});
-    DPoint centre{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    DPoint centre{(rec->content->view.x1 + rec->content->view.x2) / 2,
+                  (rec->content->view.y1 + rec->content->view.y2) / 2};
     // A map of a raster image keeps its view in the image's pixels: the
     // clause names the world those pixels are registered in.
-    if (rec->coordSys.flags & kCSysRegAffine) CSysApplyRegAffine(&centre, &centre, &rec->coordSys, 1);
+    if (rec->content->coordSys.flags & kCSysRegAffine)
+        CSysApplyRegAffine(&centre, &centre, &rec->content->coordSys, 1);
     *out += Fill(kStrWsMapCenter, {WsNumber(centre.x).c_str(), WsNumber(centre.y).c_str()});
-    *out += Fill(kStrWsMapZoom, {WsNumber(rec->zoom).c_str(), Unit(rec->distanceUnits.unit).c_str()});
+    *out += Fill(kStrWsMapZoom,
+                 {WsNumber(rec->content->zoom).c_str(), Unit(rec->content->distanceUnits.unit).c_str()});
     // What a resize keeps, and what the status bar shows of the map.
     std::string first = Res(rec->resizeKeepsZoom ? kStrWordZoom : kStrWordScale);
     // A maximised map keeps its zoom while the workspace opens, and gets
@@ -154,22 +157,23 @@ void ViewBlock(std::string* out, MapWinRec* rec, std::string* preserve) {
                              : rec->statusMode == 2 ? kStrWordPosition
                                                     : kStrWordZoom);
     *out += Fill(kStrWsMapPreserve, {first.c_str(), second.c_str()});
-    *out += "  Distance Units " + WsQuote(Unit(rec->distanceUnits.unit)) + " Area Units " +
-            WsQuote(Unit(rec->areaUnits.unit)) + " XY Units " + WsQuote(Unit(rec->xyUnits.unit)) + "\n";
+    *out += "  Distance Units " + WsQuote(Unit(rec->content->distanceUnits.unit)) + " Area Units " +
+            WsQuote(Unit(rec->content->areaUnits.unit)) + " XY Units " +
+            WsQuote(Unit(rec->content->xyUnits.unit)) + "\n";
     // The coordinate display, when it is not the one the preferences give new maps.
     std::int16_t preferred = 0;
     PrefsGet(&preferred, 4, 56, sizeof preferred);
     const int usual = preferred == 1 ? 1 : preferred == 0 ? 0 : 2;
-    if (rec->xyUnits.display != usual) {
-        WsRequireVersion(rec->xyUnits.display == 2 ? 650 : 550);
-        *out += rec->xyUnits.display == 0   ? "    Display Decimal On\n"
-                : rec->xyUnits.display == 1 ? "    Display Decimal Off\n"
-                                            : "    Display Grid\n";
+    if (rec->content->xyUnits.display != usual) {
+        WsRequireVersion(rec->content->xyUnits.display == 2 ? 650 : 550);
+        *out += rec->content->xyUnits.display == 0   ? "    Display Decimal On\n"
+                : rec->content->xyUnits.display == 1 ? "    Display Decimal Off\n"
+                                                     : "    Display Grid\n";
     }
-    std::int16_t type = static_cast<std::int16_t>(rec->distanceType);
+    std::int16_t type = static_cast<std::int16_t>(rec->content->distanceType);
     Flag16 spherical = 0, cartesian = 0;
     if ((type != 0 || WsVersionMark() >= 550) &&
-        DistanceTypeCheck(&type, &rec->coordSys, &spherical, &cartesian, 0)) {
+        DistanceTypeCheck(&type, &rec->content->coordSys, &spherical, &cartesian, 0)) {
         *out +=
             "  " +
             Fill(kStrSetMapDistanceType, {Res(static_cast<MessageId>(kStrWordSpherical + type)).c_str()}) +
@@ -208,9 +212,9 @@ void LabelLines(std::string* out, LayerRec* l, const MapWinRec* rec) {
     double lo = 0, hi = 0;
     if (l->labelState && LabelStateGetVisibility(l->labelState, &lo, &hi) == 0 &&
         LayerLabelZoomRange(l, &lo, &hi))
-        *out +=
-            " Zoom (" + WsNumber(lo) + ", " + WsNumber(hi) + ") Units " +
-            WsQuote(Unit(l->labelState->zoomUnits >= 0 ? l->labelState->zoomUnits : rec->distanceUnits.unit));
+        *out += " Zoom (" + WsNumber(lo) + ", " + WsNumber(hi) + ") Units " +
+                WsQuote(Unit(l->labelState->zoomUnits >= 0 ? l->labelState->zoomUnits
+                                                           : rec->content->distanceUnits.unit));
     else
         *out += " " + OnOff(LayerLabelVisibilityOn(l) != 0);
     *out += "\n";
@@ -299,10 +303,10 @@ void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec)
 }
 
 void ClipRegion(std::string* out, MapWinRec* rec) {
-    if (!rec->clip || !MapWinClipOn(rec->clip)) return;
+    if (!rec->content->clip || !MapWinClipOn(rec->content->clip)) return;
     MemHandle object = nullptr;
     std::int32_t csIndex = 0;
-    if (!MapWinGetClipObject(rec->clip, &object, &csIndex) || !object) return;
+    if (!MapWinGetClipObject(rec->content->clip, &object, &csIndex) || !object) return;
     CoordSysRec cs{};
     if (!CoordSysTableGet(static_cast<std::uint8_t>(csIndex), &cs)) return;
     std::string literal;
@@ -310,7 +314,7 @@ void ClipRegion(std::string* out, MapWinRec* rec) {
     *out += "Set " + CoordSysClause(&cs) + "\nDim TempClipObject As Object\nCreate " + literal;
     *out += "Set Map Clipping Object TempClipObject";
     std::int16_t method = 0;
-    MapWinClipMethod(rec->clip, &method);
+    MapWinClipMethod(rec->content->clip, &method);
     if (method == 1) {
         *out += " Using Display PolyObj";
         WsRequireVersion(600);
@@ -363,7 +367,7 @@ bool TableNotKept(const LayerRec* l) {
 // window when none of its layers is kept.
 void NoteLayersLeftOut(PwlWindow* window, MapWinRec* rec, bool anyWritten) {
     std::vector<std::string> names;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
         if (!TableNotKept(l)) continue;
         char name[33] = {};
         LayerGetName(l, name, sizeof name);
@@ -398,7 +402,7 @@ void ThemeStatements(std::string* out, PwlWindow* window, MapWinRec* rec, int si
     }
     ThmSetChartSizeFactor(factor);
     std::vector<LayerRec*> layers;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) layers.push_back(l);
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) layers.push_back(l);
     std::vector<int> position(layers.size(), -1);
     int plain = 0;
     for (std::size_t i = 0; i < layers.size(); ++i)
@@ -416,9 +420,9 @@ void ThemeStatements(std::string* out, PwlWindow* window, MapWinRec* rec, int si
     ThmSetChartSizeFactor(1.0);
 }
 
-Flag16 KindWrite(PwlWindow* window, void* record, std::string* out, int sizeState, std::string* preserve,
+Flag16 KindWrite(PwlWindow*, void* record, std::string* out, int sizeState, std::string* preserve,
                  int flags) {
-    return WsWriteMapWindow(window, static_cast<MapWinRec*>(record), out, sizeState, preserve, flags);
+    return WsWriteMapWindow(static_cast<MapWinRec*>(record), out, sizeState, preserve, flags);
 }
 
 void KindMark(PwlWindow*, void* record) {
@@ -462,7 +466,7 @@ Flag16 WsWriteTheme(LayerRec* layer, int layerNumber, MapWinRec* rec, std::strin
 Flag16 WsWriteLegendClauses(MapWinRec* rec, std::string* out) {
     if (!rec || !out) return 0;
     int number = 0;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
         if (!CountsAsWritten(l)) continue;
         ++number;
         const bool gridTheme =
@@ -525,7 +529,7 @@ Flag16 WsWriteEditedLabels(std::string* out, LayerRec* layer, MapWinRec* rec, in
 
 std::int32_t WsMapLayerNumber(const MapWinRec* rec, const LayerRec* layer) {
     std::int32_t number = 0;
-    for (LayerRec* l = rec ? rec->layers.first : nullptr; l; l = l->next) {
+    for (LayerRec* l = rec ? rec->content->layers.first : nullptr; l; l = l->next) {
         if (!CountsAsWritten(l)) continue;
         ++number;
         if (l == layer) return number;
@@ -541,19 +545,19 @@ Flag16 WsMapLayerWritten(const LayerRec* l) {
 
 void WsMapMarkTables(MapWinRec* rec) {
     if (!rec) return;
-    for (LayerRec* l = rec->layers.first; l; l = l->next)
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next)
         if (WsMapLayerWritten(l)) WsMarkTable(LayerGetTable(l));
 }
 
 Flag16 WsMapPartialSegments(const MapWinRec* rec) {
     if (!rec) return 0;
-    for (LayerRec* l = rec->layers.first; l; l = l->next)
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next)
         if (WsMapLayerWritten(l) && LayerHasLabels(l) && LayerLabelGetPartialSegments(l)) return 1;
     return 0;
 }
 
 Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer) {
-    LayerRec* cosmetic = rec ? rec->cosmeticLayer : nullptr;
+    LayerRec* cosmetic = rec ? rec->content->cosmeticLayer : nullptr;
     TableRec* table = cosmetic ? LayerGetTable(cosmetic) : nullptr;
     if (!table || !AcquireTable(table)) return 1;
     CoordSysRec cs{};
@@ -587,26 +591,26 @@ Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer) {
     return 1;
 }
 
-Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int sizeState,
-                        std::string* preserve, int flags) {
+Flag16 WsWriteMapWindow(MapWinRec* rec, std::string* out, int sizeState, std::string* preserve, int flags) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!window || !rec || !out) return 0;
     // Without a layer to reopen there is no window for the Set Map blocks:
     // they would change whichever window was opened before.
     bool any = false;
-    for (LayerRec* l = rec->layers.first; l && !any; l = l->next) any = WsMapLayerWritten(l) != 0;
+    for (LayerRec* l = rec->content->layers.first; l && !any; l = l->next) any = WsMapLayerWritten(l) != 0;
     NoteLayersLeftOut(window, rec, any);
     if (!any) return 1;
     MapStatement(out, window, rec, sizeState, flags);
     ViewBlock(out, rec, preserve);
     ThemeStatements(out, window, rec, sizeState);
     int editable = -1;
-    if (rec->cosmeticLayer && (rec->cosmeticLayer->flags & kLayerEditable))
+    if (rec->content->cosmeticLayer && (rec->content->cosmeticLayer->flags & kLayerEditable))
         editable = 0;
-    else if (rec->cosmeticLayer && (rec->cosmeticLayer->flags & kLayerSelectable))
+    else if (rec->content->cosmeticLayer && (rec->content->cosmeticLayer->flags & kLayerSelectable))
         *out += "Set Map Layer 0 Selectable\n";
     *out += Res(kStrWsSetMap);
     int number = 0;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
         if (!CountsAsWritten(l)) continue;
         ++number;
         std::size_t start = out->size();
@@ -617,7 +621,7 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
         if (l->flags & kLayerEditable) editable = number;
     }
     number = 0;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
         if (!WsMapLayerWritten(l)) continue;
         std::size_t blockStart = out->size();
         WsWriteEditedLabels(out, l, rec, ++number);

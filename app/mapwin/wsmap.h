@@ -21,8 +21,7 @@ std::int32_t WsMapLayerNumber(const MapWinRec* rec, const LayerRec* layer);
 // The map window's statements. sizeState 1 minimised, 2 maximised; a given
 // preserve buffer receives the window's preserve statement (with "%s" for the
 // window) instead of the Set Map block's; flags as the window texts' flags.
-Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int sizeState,
-                        std::string* preserve, int flags);
+Flag16 WsWriteMapWindow(MapWinRec* rec, std::string* out, int sizeState, std::string* preserve, int flags);
 // The cosmetic objects: the layer's coordinate system, the layer made
 // editable, each object as a Create statement, and the settings put back.
 Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer);

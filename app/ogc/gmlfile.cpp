@@ -33,6 +33,7 @@
 #include "geometry/objstyle.h"
 #include "geometry/textobj.h"
 #include "ogc/gmlbind.h"
+#include "ogc/gmlrows.h"
 #include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/predicates.h"
@@ -52,49 +53,6 @@ namespace {
 // The product's coordinates, the British National Grid (authority POSC, code 27700).
 constexpr char kBritishNationalGrid[] =
     "CoordSys Earth Projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, -100000";
-
-struct GmlColumn {
-    std::string name;
-    int type;  // the library's type code
-    int width, decimals;
-    int column;  // in the table; -1 for the geometry
-};
-
-bool ParsePen(const char* text, PenStyle* pen) {
-    int w = 0, p = 0;
-    unsigned long c = 0;
-    if (!text || std::sscanf(text, "Pen(%d, %d, %lu)", &w, &p, &c) != 3) return false;
-    *pen = PenStyle{static_cast<std::int16_t>(w), static_cast<std::uint32_t>(p), 0,
-                    static_cast<std::uint32_t>(c)};
-    return true;
-}
-
-bool ParseBrush(const char* text, BrushStyle* brush) {
-    int p = 0;
-    unsigned long f = 0, b = 0;
-    if (!text) return false;
-    const int n = std::sscanf(text, "Brush(%d, %lu, %lu)", &p, &f, &b);
-    if (n < 2) return false;
-    // Without a background colour the pattern's background is not painted.
-    *brush = BrushStyle{static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(f),
-                        n == 3 ? static_cast<std::uint32_t>(b) : 0xFFFFFFu,
-                        static_cast<std::uint8_t>(n == 3 ? 0 : 1)};
-    return true;
-}
-
-bool ParseSymbol(const char* text, SymbolStyle* symbol) {
-    int shape = 0, size = 0;
-    unsigned long colour = 0;
-    char font[64] = {};
-    if (!text || std::sscanf(text, "Symbol(%d, %lu, %d, \"%63[^\"]\"", &shape, &colour, &size, font) != 4)
-        return false;
-    symbol->kind = kSymbolFont;
-    symbol->shape = static_cast<std::int16_t>(shape);
-    symbol->colour = static_cast<std::uint32_t>(colour);
-    symbol->size = static_cast<std::int16_t>(size);
-    StrCopyBounded(symbol->fontName, font, sizeof symbol->fontName);
-    return true;
-}
 
 constexpr long kRowsPerCommit = 4096;
 
@@ -140,14 +98,8 @@ class GmlTableHost final : public OVKSGMLImportCB {
 
     bool ok = true, ended = false, cancelled = false;
     long rows = 0;
-    // A WFS table's default styles (null: the current styles).
-    const ShapefileTableSpec* defaults_ = nullptr;
 
   private:
-    const char* Text(const unsigned char* cell, unsigned pos) const {
-        const unsigned ref = OvksGetU32(cell, pos);
-        return ref ? static_cast<const char*>(data_(ref)) : nullptr;
-    }
     static bool Add(ColumnAssignment** list, std::int32_t column, ValueCell* v) {
         return AssignmentListAppendValue(list, column, v) != 0;
     }
@@ -178,121 +130,15 @@ class GmlTableHost final : public OVKSGMLImportCB {
             case kOvksGeometry: {
                 MapObject object;
                 InitMapObject(&object, kObjNone);
-                bool drawable = false;
-                const bool made = MakeObject(b, &object, &drawable);
-                bool done = made;
-                if (made && drawable)
+                const GmlObjectMaking making{data_, cs_, nullptr, cs_, autoStyle_, nullptr};
+                bool done = GmlGeometryObject(b, making, &object);
+                if (done && object.kind != kObjNone)
                     done = MakeObjectValue(&object, csIndex_, &v) && Add(list, kColumnObject, &v);
                 ObjFreeData(&object);
                 return done;
             }
             default:
                 return true;
-        }
-    }
-
-    // The geometry record as a map object of the table's grid (the library's
-    // grid of the same system); styles from the record's texts unless the
-    // import takes the current styles.
-    bool MakeObject(const unsigned char* b, MapObject* o, bool* drawable) {
-        const int kind = b[kHostGeoKindPos];
-        const unsigned partCount = OvksGetU32(b, kHostGeoPartCountPos);
-        const auto* parts = static_cast<const unsigned char*>(data_(OvksGetU32(b, kHostGeoPartsPos)));
-        auto partPoints = [&](unsigned k, std::int32_t* count) -> const IntPoint* {
-            *count = static_cast<std::int32_t>(OvksGetU32(parts + 12 * k, kHostPartPointCountPos));
-            return static_cast<const IntPoint*>(data_(OvksGetU32(parts + 12 * k, kHostPartPointsPos)));
-        };
-        const char* pen = autoStyle_ ? Text(b, kHostGeoPenPos) : nullptr;
-        const char* brush = autoStyle_ ? Text(b, kHostGeoBrushPos) : nullptr;
-        const char* font = autoStyle_ ? Text(b, kHostGeoFontPos) : nullptr;
-        const char* symbolText = autoStyle_ ? Text(b, kHostGeoSymbolPos) : nullptr;
-        auto begin = [&](ObjectKind k) { return ObjSetKind(o, k, 0) && ObjApplyCurrentStyle(o); };
-        switch (kind) {
-            case kHostGeoPoint: {
-                std::int32_t n = 0;
-                const IntPoint* p = parts && partCount ? partPoints(0, &n) : nullptr;
-                if (!p || n < 1) return true;
-                if (!begin(kObjPoint)) return false;
-                SymbolStyle symbol = defaults_ && (defaults_->styleFlags & kShapeStyleSymbol)
-                                         ? defaults_->styles.symbol
-                                         : CurrentStyles.symbol;
-                if (ParseSymbol(symbolText, &symbol))
-                    symbol.rotation = static_cast<std::int16_t>(OvksGetI16(b, kHostGeoSymbolAnglePos));
-                ObjSetPointAndSymbol(o, p, &symbol);
-                *drawable = true;
-                return true;
-            }
-            case kHostGeoLine:
-            case kHostGeoPolyline:
-            case kHostGeoRegion: {
-                const bool region = kind == kHostGeoRegion;
-                if (!parts || partCount == 0) return true;
-                if (!begin(region ? kObjRegion : kObjPolyline)) return false;
-                for (unsigned k = 0; k < partCount; ++k) {
-                    std::int32_t n = 0;
-                    const IntPoint* p = partPoints(k, &n);
-                    if (!p) continue;
-                    std::vector<IntPoint> ip(p, p + n);
-                    if (region && ip.size() > 1 && ip.front().x == ip.back().x && ip.front().y == ip.back().y)
-                        ip.pop_back();
-                    if (ip.size() < (region ? 3u : 2u)) continue;
-                    int index = -1;
-                    const auto count = static_cast<std::int32_t>(ip.size());
-                    if (!ObjAddSection(o, count, &index) || !ObjInsertNodes(o, index, 0, ip.data(), count))
-                        return false;
-                }
-                if (ObjSectionCount(o) == 0) return true;
-                if (defaults_) {
-                    const ShapefileStyles& d = defaults_->styles;
-                    if (!region && (defaults_->styleFlags & kShapeStyleLinePen)) o->pen = d.linePen;
-                    if (region && (defaults_->styleFlags & kShapeStyleRegionPen)) o->pen = d.regionPen;
-                    if (region && (defaults_->styleFlags & kShapeStyleBrush)) o->brush = d.brush;
-                }
-                PenStyle p{};
-                if (ParsePen(pen, &p)) o->pen = p;
-                BrushStyle br{};
-                if (region && ParseBrush(brush, &br)) o->brush = br;
-                ObjRecalc(o, 1);
-                *drawable = true;
-                return true;
-            }
-            case kHostGeoText: {
-                std::int32_t n = 0;
-                const IntPoint* p = parts && partCount ? partPoints(0, &n) : nullptr;
-                const char* text = Text(b, kHostGeoTextPos);
-                if (!p || n < 1 || !text || !*text) return true;
-                if (!begin(kObjText) || !ObjSetText(o, text)) return false;
-                ObjTextVariant& t = o->u.text;
-                t.font = CurrentStyles.font;
-                if (font && *font) StrCopyBounded(t.font.faceName, font, sizeof t.font.faceName);
-                if (autoStyle_) {
-                    t.font.foreColour = OvksGetU32(b, kHostGeoTextColourPos);
-                    if (OvksGetU16(b, kHostGeoFontStylePos) == 2) t.font.style |= 2u;
-                }
-                // The height is in the grid's metres; the width a guess from the length.
-                double h = OvksGetF64(b, kHostGeoTextHeightPos);
-                if (!(h > 0)) h = 1;
-                DPoint at[1];
-                CSysIntToCoords(p, at, cs_, 1);
-                const double w = h * 0.6 * static_cast<double>(std::strlen(text));
-                DPoint corners[2] = {at[0], {at[0].x + w, at[0].y + h}};
-                IntPoint ip[2];
-                CSysCoordsToInt(corners, ip, cs_, 2);
-                RectFromPoints(&t.box, &ip[0], &ip[1]);
-                t.height = t.box.y2 - t.box.y1;
-                t.flags &= ~0xFEu;
-                long angle = std::lround(OvksGetI16(b, kHostGeoTextAnglePos) % 3600);
-                if (angle < 0) angle += 3600;
-                t.angle = static_cast<std::int16_t>(angle);
-                TextObjScaleForCoordSys(&t.box, t.angle, cs_);
-                TextObjRotateBox(o);
-                o->bounds = t.box;
-                RectCenter(&t.box, &t.lineEnd);
-                *drawable = true;
-                return true;
-            }
-            default:
-                return true;  // no geometry, or a kind the program does not draw
         }
     }
 
@@ -326,77 +172,6 @@ Flag16 ImportStep(ProgressTask* task) {
 std::string LibraryErrors() {
     WfsCollectErrors(0);
     return WfsErrorText();
-}
-
-// A spare native table with a column for each that has a place (names made
-// identifiers, a text without width the widest, a decimal without width a
-// float) and a map in the system; null after its message.
-TableRec* MakeSpareTable(SpareTable* work, const char* target, const std::vector<GmlColumn>& columns,
-                         int count, const CoordSysRec* cs, std::uint8_t* csIndex) {
-    if (!SpareTableBegin(work, target, kDriverNative, 0, target)) return nullptr;
-    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
-    if (!b) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return nullptr;
-    }
-    b->file.driverType = kDriverNative;
-    DriverBlockInit(kDriverNative, &b->file.block);
-    TableSetVersions(b, 300);
-    b->columns = ColumnDescsAlloc(count > 0 ? count : 1);
-    if (!b->columns) {
-        std::free(b);
-        ReportError(kSevError, kMsgOutOfMemory);
-        return nullptr;
-    }
-    b->columnCount = count;
-    for (const GmlColumn& g : columns) {
-        if (g.column < 0) continue;
-        ColumnDesc& c = b->columns[g.column];
-        char name[32];
-        StrCopyBounded(name, g.name.c_str(), sizeof name);
-        MakeValidIdentifier(name);
-        StrCopyBounded(c.name, name, sizeof c.name);
-        switch (g.type) {
-            case 1:
-                c.cell.type = kColChar;
-                c.width = static_cast<std::uint8_t>(g.width > 0 ? std::min(254, g.width) : 254);
-                break;
-            case 2:
-                if (g.width > 0) {
-                    c.cell.type = kColDecimal;
-                    c.width = static_cast<std::uint8_t>(g.width);
-                    c.decimals = static_cast<std::uint8_t>(g.decimals);
-                } else {
-                    c.cell.type = kColFloat;
-                }
-                break;
-            case 3:
-                c.cell.type = kColInteger;
-                break;
-            case 4:
-                c.cell.type = kColSmallInt;
-                break;
-            case 5:
-                c.cell.type = kColDate;
-                break;
-            case 6:
-                c.cell.type = kColLogical;
-                break;
-            default:
-                c.cell.type = kColFloat;
-                break;
-        }
-    }
-    TableRec* table = SpareTableCreate(work, b);
-    ColumnDescsFree(b->columns, b->columnCount);
-    std::free(b);
-    if (!table) return nullptr;
-    if (!CreateMapForTable(table, cs)) {
-        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
-        return nullptr;
-    }
-    if (!CoordSysTableIntern(cs, csIndex)) return nullptr;
-    return table;
 }
 
 }  // namespace
@@ -521,7 +296,7 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
     }
     SpareTable work;
     std::uint8_t csIndex = 0;
-    TableRec* table = MakeSpareTable(&work, target.c_str(), columns, next, &cs, &csIndex);
+    TableRec* table = GmlSpareTable(&work, target.c_str(), columns, next, 0, &cs, true, &csIndex);
     if (!table) return 0;
 
     struct stat st {};
@@ -551,267 +326,4 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
     }
     if (!TableCommit(table->bases[0], 0)) return 0;
     return SpareTablePlace(&work, 0, target.c_str());
-}
-
-// ---- WFS tables ----
-
-namespace {
-
-struct WfsReadRun {
-    WFSGetFeatureXml* document;
-    std::vector<OVKSAllType>* cells;
-    GmlTableHost* host;
-    bool read;
-};
-
-Flag16 WfsReadStep(ProgressTask* task) {
-    auto* run = static_cast<WfsReadRun*>(task->data);
-    std::vector<OVKSAllType*> row;
-    for (OVKSAllType& c : *run->cells) row.push_back(&c);
-    // What was retrieved is read, without asking the server again.
-    run->read = run->document->ReadFeatures(nullptr, row.data(), run->host, true, nullptr);
-    task->done = 1;
-    return 0;
-}
-
-// The program's coordinate system of the library's "orvane:coordsys" text.
-bool WfsCoordSys(WFSGetFeatureXml* document, CoordSysRec* cs) {
-    char text[512] = {};
-    if (!document->GetCoordSysText(text, sizeof text)) return false;
-    const char* list = std::strncmp(text, "orvane:coordsys ", 16) == 0 ? text + 16 : text;
-    const std::string clause = std::string("CoordSys Earth Projection ") + list;
-    return ClauseToCoordSys(cs, clause.c_str(), 1) != 0;
-}
-
-}  // namespace
-
-// Whether a file is a WFS table description (its root element).
-bool WfsDescriptionFile(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    char head[512] = {};
-    const std::size_t n = std::fread(head, 1, sizeof head - 1, f);
-    std::fclose(f);
-    return std::strstr(std::string(head, n).c_str(), "<OV_WFS_TableDefinition") != nullptr;
-}
-
-namespace {
-
-// The WFS side of a table: its description, the default styles its features
-// take, the reader while a fetch is on, and where the table is made.
-struct WfsTableRecord {
-    char descriptionPath[260] = {};
-    ShapefileTableSpec defaults;
-    WFSGetFeatureXml* reader = nullptr;
-    long long fetched = 0;  // the size of the answer read
-    char tablePath[kPathSize] = {};
-    CoordSysRec cs{};
-    std::uint8_t csIndex = 0;
-    WfsTableRecord() { ShapefileSpecInit(&defaults); }
-    ~WfsTableRecord() { WfsDestroyGetFeatureXml(reader); }
-    WfsTableRecord(const WfsTableRecord&) = delete;
-    WfsTableRecord& operator=(const WfsTableRecord&) = delete;
-};
-
-void WfsSetDescriptionPath(const char* path, std::unique_ptr<WfsTableRecord>* record) {
-    if (!*record) *record = std::make_unique<WfsTableRecord>();
-    StrCopyBounded((*record)->descriptionPath, path ? path : "", sizeof(*record)->descriptionPath);
-}
-
-void WfsSetDefaultStyles(const ShapefileTableSpec* styles, std::unique_ptr<WfsTableRecord>* record) {
-    if (!*record) *record = std::make_unique<WfsTableRecord>();
-    if (styles)
-        (*record)->defaults = *styles;
-    else
-        ShapefileSpecInit(&(*record)->defaults);
-}
-
-long long WfsOpenReader(WfsTableRecord* record) {
-    if (!record->reader) {
-        if (!GmlPathExists(record->descriptionPath)) {
-            ReportError(kSevError, kMsgWfsDescriptionMissing, record->descriptionPath);
-            return 0;
-        }
-        WFSClient* client = GetWfsClient();
-        if (!client) {
-            ReportError(kSevError, kMsgGmlLibraryMissing);
-            return 0;
-        }
-        WfsCollectErrors(0);
-        if (!client->OpenGetFeatureXml(&record->reader, record->descriptionPath) || !record->reader) {
-            record->reader = nullptr;
-            ReportError(kSevError, kMsgWfsTableFailed, record->descriptionPath, LibraryErrors().c_str());
-            return 0;
-        }
-    }
-    // The size of the answer; 0 when the server gave none usable (its errors
-    // wait in the library for the caller's message).
-    record->fetched = record->reader->RetrieveFeatures(false, nullptr);
-    return record->fetched;
-}
-
-Flag16 WfsReadColumns(int* columnCount, std::vector<GmlColumn>* descriptors, const char* descriptionPath,
-                      std::unique_ptr<WfsTableRecord>* record) {
-    WfsSetDescriptionPath(descriptionPath, record);
-    WfsTableRecord* r = record->get();
-    if (!WfsOpenReader(r)) {
-        // A reader made without an answer: the server's errors name the failure.
-        if (r->reader && ErrCount() == 0)
-            ReportError(kSevError, kMsgWfsTableFailed, r->tablePath, LibraryErrors().c_str());
-        return 0;
-    }
-    // One column a usable property (char, decimal, integer, smallint, date,
-    // logical, float); the geometry is the object; others make no column.
-    descriptors->clear();
-    int next = 0;
-    for (unsigned i = 0; i < r->reader->GetColumnCount(); ++i) {
-        WFSColumnRecord* c = nullptr;
-        if (!r->reader->GetColumn(&c, i) || !c) continue;
-        GmlColumn g{c->name, c->type, c->width, c->decimals, -1};
-        const bool usable = (c->type >= 1 && c->type <= 6) || c->type == 8;
-        if (usable) g.column = next++;
-        descriptors->push_back(g);
-    }
-    *columnCount = next;
-    return 1;
-}
-
-TableRec* WfsCreateDataFile(SpareTable* work, WfsTableRecord* record,
-                            const std::vector<GmlColumn>& descriptors, int columnCount) {
-    if (!WfsCoordSys(record->reader, &record->cs)) {
-        ReportError(kSevError, kMsgWfsTableFailed, record->descriptionPath,
-                    "its coordinate system is not known");
-        return nullptr;
-    }
-    TableRec* table =
-        MakeSpareTable(work, record->tablePath, descriptors, columnCount, &record->cs, &record->csIndex);
-    if (!table) return nullptr;
-    // The WFS mark the definition carries.
-    if (TableDefinitionExtras* extras = TableDefinitionExtrasFor(table->bases[0], 1)) extras->wfs = 1;
-    return table;
-}
-
-Flag16 WfsImportFeatures(TableRec* table, WfsTableRecord* record, const std::vector<GmlColumn>& descriptors) {
-    GmlRowDataFn data = GmlRowDataEntry();
-    if (!data) {
-        ReportError(kSevError, kMsgGmlLibraryMissing);
-        return 0;
-    }
-    WFSGetFeatureXml* reader = record->reader;
-    ProgressTask task;
-    const std::string title = MessageFill(LoadResString(kMsgWfsReading), {reader->GetTypeName()});
-    ProgressTaskInit(&task, nullptr, title.c_str(), 1, 1000);
-    // The answer is in: the progress follows its reading.
-    GmlTableHost host(descriptors, table, record->csIndex, &record->cs, false, data, &task,
-                      static_cast<double>(record->fetched));
-    host.defaults_ = &record->defaults;
-    std::vector<OVKSAllType> cells(descriptors.size(), OVKSAllType{});
-    WfsReadRun run{reader, &cells, &host, false};
-    task.data = &run;
-    task.step = WfsReadStep;
-    ProgressRun(&task);
-    const std::string errors = LibraryErrors();
-    if (host.cancelled) {
-        ReportError(kSevError, kMsgWfsTableStopped, record->tablePath);
-        return 0;
-    }
-    if (!run.read || !host.ok || !host.ended) {
-        if (ErrCount() == 0)
-            ReportError(kSevError, kMsgWfsTableFailed, record->tablePath,
-                        errors.empty() ? "the server's answer" : errors.c_str());
-        return 0;
-    }
-    return TableCommit(table->bases[0], 0);
-}
-
-Flag16 WfsRegisterFill(const char* definitionPath, WfsTableRecord* record,
-                       const std::vector<GmlColumn>& descriptors, int columnCount) {
-    SpareTable work;
-    TableRec* table = WfsCreateDataFile(&work, record, descriptors, columnCount);
-    if (!table || !WfsImportFeatures(table, record, descriptors)) return 0;
-    // The table keeps its system and default styles as metadata keys, read
-    // again when it is refreshed.
-    ShapefileTableSpec keys = record->defaults;
-    keys.coordSys = record->cs;
-    keys.coordSysSet = 1;
-    BaseTableRec* base = table->bases[0];
-    if (!base->metadata) base->metadata = MetadataNew();
-    if (!base->metadata || !WriteTableMetadataKeys(static_cast<TableMetadataTree*>(base->metadata), &keys) ||
-        !WriteTableDefinition(base, nullptr, nullptr))
-        return 0;
-    return SpareTablePlace(&work, 0, definitionPath);
-}
-
-}  // namespace
-
-Flag16 WfsRegisterTable(const char* description, const char* definition, const ShapefileTableSpec* options) {
-    std::unique_ptr<WfsTableRecord> record;
-    WfsSetDescriptionPath(description, &record);
-    StrCopyBounded(record->tablePath, definition, sizeof record->tablePath);
-    PathMakeAbsoluteChecked(record->tablePath);
-    WfsSetDefaultStyles(options, &record);
-    std::vector<GmlColumn> descriptors;
-    int count = 0;
-    if (!WfsReadColumns(&count, &descriptors, description, &record)) return 0;
-    return WfsRegisterFill(record->tablePath, record.get(), descriptors, count);
-}
-
-namespace {
-// The table's definition path and its WFS table description's.
-bool WfsTablePaths(const TableRec* t, char* path, char* description) {
-    path[0] = description[0] = '\0';
-    if (FileHandle file = TableDefinitionFile(t)) FileGetPath(file, path);
-    StrCopyBounded(description, path, kPathSize);
-    PathSetExtension(description, ".xml");
-    return path[0] && GmlPathExists(description) && WfsDescriptionFile(description);
-}
-}  // namespace
-
-bool WfsTableOfDescription(const TableRec* table) {
-    char path[kPathSize], description[kPathSize];
-    return table && TblHasLinkFlag2(table) && WfsTablePaths(table, path, description);
-}
-
-Flag16 WfsTableOpened(const ShapefileTableSpec* options) {
-    TableRec* cursor = nullptr;
-    TableRec* t = nullptr;
-    if (!FindTableByName(options->alias, &cursor, &t) || !t) {
-        ReportError(kSevError, kMsgTableNotOpen, options->alias);
-        return 0;
-    }
-    if (!WfsTableOfDescription(t)) {
-        ReportError(kSevError, kMsgNotWfsTable, options->alias);
-        return 0;
-    }
-    return 1;
-}
-
-Flag16 WfsRefreshTable(const char* name) {
-    TableRec* cursor = nullptr;
-    TableRec* t = nullptr;
-    if (!FindTableByName(name, &cursor, &t) || !t) {
-        ReportError(kSevError, kMsgTableNotOpen, name);
-        return 0;
-    }
-    char path[kPathSize], description[kPathSize];
-    if (!TblHasLinkFlag2(t) || !WfsTablePaths(t, path, description)) {
-        ReportError(kSevError, kMsgNotWfsTable, name);
-        return 0;
-    }
-    // The table's default styles go on to its new features.
-    ShapefileTableSpec options;
-    ShapefileSpecInit(&options);
-    StrCopyBounded(options.alias, name, sizeof options.alias);
-    StrCopyBounded(options.path, path, sizeof options.path);
-    if (t->bases[0] && t->bases[0]->metadata)
-        ShapefileDefaultStyles(static_cast<TableMetadataTree*>(t->bases[0]->metadata), &options.styles,
-                               &options.styleFlags);
-    if (!CloseTableByName(options.alias, 0)) return 0;
-    const Flag16 made = WfsRegisterTable(description, path, &options);
-    // Made again or not, the table is open again under its name.
-    OpenTableRequest open;
-    open.path = path;
-    open.alias = options.alias;
-    const Flag16 opened = OpenTableDefinition(open) && WfsTableOpened(&options);
-    return made && opened;
 }

@@ -30,15 +30,22 @@ bool GmlPathExists(const std::string& path);
 std::string GmlLayerTablePath(const char* source, const char* layer);
 
 // Register Table of a WFS table description: a native table at the
-// definition path with the feature type's columns and the features the
-// server gives for the description's query, their geometry as the objects;
-// nothing is left when the server or its answer fails.
-Flag16 WfsRegisterTable(const char* description, const char* definition, const ShapefileTableSpec* options);
-// WFS Refresh Table: an open table whose definition has a WFS table
-// description beside it (the same name, ".xml") is made again from the
-// server's features and opened again under its name; a failed fetch leaves
-// the table as it was.
+// definition path with the feature type's columns (a text column without a
+// width from the server as wide as its longest text) and the features the
+// server gives for the description's query, their geometry as the objects in
+// the system the options give (else the description's), the data in the
+// character set; the base table keeps the WFS record (the description, which
+// the definition's File clause names, and the options' default styles).
+// Nothing is left when the server or its answer fails.
+Flag16 WfsRegisterTable(const char* description, const char* definition, const ShapefileTableSpec* options,
+                        int charset);
+// WFS Refresh Table: an open WFS table's rows and objects made again from
+// the server's features, in place (its windows are told); a fetch or an
+// answer that fails leaves the table as it was.
 Flag16 WfsRefreshTable(const char* table);
-// Whether an open table is a WFS table: its definition has a WFS table
-// description beside it (same name, ".xml").
+// Whether an open table is a WFS table: its base table carries the WFS record.
 bool WfsTableOfDescription(const TableRec* table);
+// The counters of a WFS import, raised by its feature writer: a feature
+// stored as a row, an object stored with it.
+void WfsCountFeature();
+void WfsCountObject();

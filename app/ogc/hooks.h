@@ -1,19 +1,30 @@
 #pragma once
 // What the OGC services reach above themselves: the wait of the GML
-// library's requests, which keeps the desktop drawn and lets Esc stop them.
-// The slot stands in the list below the table; empty, it answers as written
-// there.
+// library's requests, which keeps the desktop drawn and lets Esc stop them,
+// and the measure of a text laid out in a font, which the text features of
+// WFS tables and GML imports are sized by. The slots stand in the list below
+// the table; empty, they answer as written there.
+#include <cstdint>
+
 #include "core/hookcheck.h"
+
+struct FontStyle;
 
 struct OgcHooks {
     // One turn of a request's wait (about every 100 ms): true when the user
     // stopped it. Empty: nothing waits for the user; the time-outs end a
     // dead server (false).
     bool (*requestWait)();
+    // The block a text takes in the font on the program's measuring window
+    // (its width and height in pixels) and the font's leading, ascent and
+    // descent; false when it cannot be measured.
+    bool (*textExtent)(const FontStyle* font, const char* text, double* width, double* height,
+                       std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent);
 };
 
 inline constexpr HookSlot kOgcHookSlots[] = {
     ORV_HOOK_FILLED(OgcHooks, requestWait, "interchange"),
+    ORV_HOOK_FILLED(OgcHooks, textExtent, "interchange"),
 };
 
 // Copied; null empties every hook.

@@ -12,6 +12,7 @@
 #include "core/file.h"
 #include "core/memory.h"
 #include "core/utils.h"
+#include "platform/mdb/jetwrite.h"
 #include "platform/mdb/mdbdb.h"
 #include "res/msgids.h"
 
@@ -83,16 +84,40 @@ void AccessReportErrors() {
     MdbClearErrors();
 }
 
-int AccessOpenDatabaseFile(int version, int, int, const char* path, const char*, MdbDatabase** database) {
-    // The reader does not check database passwords: a database opens with or without one.
-    int rc = MdbOpen(path, database);
-    if (rc == kMdbErrFileNotFound && version != -1) return AccessCreateDatabase(path, version, database);
+namespace {
+
+// A new database of a version code (4 Jet 3, 5 Jet 4), with its password.
+int CreateDatabaseWith(const char* path, int version, const char* password, MdbDatabase** database) {
+    *database = nullptr;
+    MdbClearErrors();
+    if (version != 4 && version != 5)
+        return MdbFail(kMdbErrBadVersion, std::string("Databases of the format of ") +
+                                              AccessVersionName(version) + " cannot be made here.");
+    JetDatabase* db = nullptr;
+    int rc = JetCreateDatabase(path, version == 4 ? 3 : 4, password, &db);
+    JetCloseDatabase(db);
+    if (rc != kMdbOk) return rc;
+    return MdbOpen(path, database);
+}
+
+}  // namespace
+
+int AccessOpenDatabaseFile(int version, int, int, const char* path, const char* password,
+                           MdbDatabase** database) {
+    *database = nullptr;
+    MdbClearErrors();
+    // The password first: the reader would open the file without one.
+    int rc = JetCheckPassword(path, password && password[0] ? password : nullptr);
+    if (rc == kMdbOk) rc = MdbOpen(path, database);
+    if (rc == kMdbErrFileNotFound && version != -1) {
+        MdbClearErrors();
+        return CreateDatabaseWith(path, version, password, database);
+    }
     return rc;
 }
 
-int AccessCreateDatabase(const char* path, int, MdbDatabase** database) {
-    *database = nullptr;
-    return MdbCreateDatabase(path);
+int AccessCreateDatabase(const char* path, int version, MdbDatabase** database) {
+    return CreateDatabaseWith(path, version, nullptr, database);
 }
 
 void AccessCloseDatabase(MdbDatabase** database) {
@@ -145,18 +170,6 @@ Flag16 AccessListTables(const char* path, const char* password, MemHandle* list,
     AccessCloseDatabase(&db);
     AccessEngineRelease();
     return ok ? 1 : 0;
-}
-
-Flag16 AccessBeginTrans(BaseFileRec*) {
-    return 1;
-}
-
-Flag16 AccessCommitTrans(BaseFileRec*) {
-    return 1;
-}
-
-Flag16 AccessRollback(BaseFileRec*) {
-    return 1;
 }
 
 Flag16 OleDateFromParts(int day, int year, int month, int hour, int minute, int second, double* date) {

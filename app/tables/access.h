@@ -1,8 +1,9 @@
 #pragma once
 // Access databases (.mdb) as tables (driver type 8). The database engine is
-// the platform's reader (platform/mdb): it reads Jet 3 and Jet 4 files and
-// cannot write them, so Access tables open read-only and every change to a
-// database or a table fails with the engine's reason (message 1342).
+// the platform's: its reader reads Jet 3 and Jet 4 files, its writer
+// (platform/mdb/jetwrite.h) makes databases and tables and changes records,
+// each change a transaction that replaces the database file whole. The
+// engine's failures are reported as message 1342 with its reasons.
 //
 // Rows are numbered 1, 2, 3 ...; a row-key file (.aid, named after the
 // table's definition) maps row N to the key of its record: the value of the
@@ -17,6 +18,7 @@
 
 struct BaseFileRec;
 struct ColumnDesc;
+struct JetField;
 struct MdbDatabase;
 
 // ---- engine and databases -----------------------------------------------------
@@ -31,8 +33,9 @@ int AccessEngineUses();
 // (below 2,048 characters), 1343 when the engine gave none.
 void AccessReportErrors();
 
-// Opens a database; a missing file is created when a version other than -1
-// is given (which this engine refuses). Gives the engine's result code (0 success).
+// Opens a database, refusing a wrong password (3031); a missing file is
+// created in the version given unless it is -1. Gives the engine's result
+// code (0 success).
 int AccessOpenDatabaseFile(int version, int promptPassword, int readOnly, const char* path,
                            const char* password, MdbDatabase** database);
 int AccessCreateDatabase(const char* path, int version, MdbDatabase** database);
@@ -45,8 +48,8 @@ Flag16 AccessDatabaseVersion(const char* path, const char* password, int* versio
 // a database without tables fails.
 Flag16 AccessListTables(const char* path, const char* password, MemHandle* list, int* count);
 
-// Transactions around the table commit: the engine writes nothing, so there
-// is nothing to bracket.
+// Transactions around the table commit: the writes to the table between
+// them reach the database file together at the commit, or not at all.
 Flag16 AccessBeginTrans(BaseFileRec* file);
 Flag16 AccessCommitTrans(BaseFileRec* file);
 Flag16 AccessRollback(BaseFileRec* file);
@@ -69,6 +72,9 @@ std::int64_t AccessFileTime(const char* path);
 
 // ---- the table driver -----------------------------------------------------------
 
+// The field of a new table for a column; a decimal column other than
+// decimal(20, 4) is made float. 0 for a column type no field holds.
+Flag16 AccessFieldFromColumn(ColumnDesc* column, JetField* field);
 Flag16 AccessCreateTable(BaseFileRec* file, ColumnDesc* columns);
 Flag16 AccessOpenStructure(BaseFileRec* file, ColumnDesc* columns);
 Flag16 AccessReadStructure(BaseFileRec* file, const char* path, ColumnDesc** columns);

@@ -25,7 +25,8 @@ enum : std::uint32_t {
     kDriverOpsRemote = 1u << 7,           // data and objects live on a server: no local file moves
     kDriverOpsQueryDefinition = 1u << 8,  // the definition holds a query, not a data file's columns
     kDriverOpsUndoInFlags = 1u << 9,      // bit 4 of the base table's driver flags keeps undo off
-    kDriverOpsRegistered = 1u << 10       // a foreign file whose definition is refreshed when it changes
+    kDriverOpsRegistered = 1u << 10,      // a foreign file whose definition is refreshed when it changes
+    kDriverOpsSharedData = 1u << 11       // tables of other definitions share the data file
 };
 
 // The driver settings of a definition's Type clause, as the clause reader
@@ -37,6 +38,11 @@ struct DriverTypeOptions {
     const char* rangeName;  // Lotus and Excel; null for the whole sheet
     const char* tableName;  // Access
     int interactive;        // Excel: the columns found are shown to the user to adjust
+    // Access: the database (null: the definition's name), its version code
+    // when it is made, and its password.
+    const char* databasePath = nullptr;
+    int accessVersion = 0;
+    const char* password = nullptr;
 };
 
 // A null operation has a fixed meaning: the queries (charset, writeWarning,

@@ -1,6 +1,8 @@
-// Access tables: one table of an Access database, read through the
-// platform's database reader (access.h); the table lives inside the
+// Access tables: one table of an Access database, read and written through
+// the platform's database engine (access.h); the table lives inside the
 // database file, so it keeps no data file of its own.
+#include <cstring>
+
 #include "core/charset.h"
 #include "core/strings.h"
 #include "res/msgids.h"
@@ -49,12 +51,19 @@ Flag16 AccessOpsTypeClause(const TypeClauseWriter& w, std::string* out) {
 }
 
 void AccessOpsApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
-    b->file.block.access.charset = o.charset;
-    b->file.block.access.owner = b;
+    AccessDriverBlock& a = b->file.block.access;
+    a.charset = o.charset;
+    a.owner = b;
+    a.version = static_cast<std::uint8_t>(o.accessVersion == 4 ? 4 : 5);
+    // The password is kept in memory only: no definition names it.
+    std::memset(a.password, 0, sizeof a.password);
+    if (o.password) StrCopyBounded(a.password, o.password, sizeof a.password);
     TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
     if (!x) return;
     x->accessTable[0] = '\0';
     if (o.tableName) StrCopyBounded(x->accessTable, o.tableName, sizeof x->accessTable);
+    // A database named apart from the definition is its File.
+    if (o.databasePath && o.databasePath[0]) StrCopyBounded(x->dataFile, o.databasePath, sizeof x->dataFile);
 }
 
 }  // namespace
@@ -62,7 +71,7 @@ void AccessOpsApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
 const TableDriverOps kAccessDriverOps = {
     .name = "Access",
     .flags = kDriverOpsNoDataFile | kDriverOpsForeignData | kDriverOpsTextBuffers | kDriverOpsDataNotOwned |
-             kDriverOpsUndoInFlags,
+             kDriverOpsUndoInFlags | kDriverOpsSharedData,
     .fileKinds = {63},
     .initBlock = AccessOpsInitBlock,
     .create = AccessCreateTable,

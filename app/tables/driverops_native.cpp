@@ -53,9 +53,7 @@ int NativeCharset(const BaseFileRec* f) {
 }
 
 Flag16 NativeTypeClause(const TypeClauseWriter& w, std::string* out) {
-    MessageId word = w.table->linked               ? kStrTypeLinked
-                     : (w.extras && w.extras->wfs) ? kStrTypeWfs
-                                                   : kStrTypeNative;
+    MessageId word = w.table->linked ? kStrTypeLinked : w.table->wfs ? kStrTypeWfs : kStrTypeNative;
     *out = TypeClauseWord(word) + TypeClauseCharset(w, BaseFileCharset(&w.table->file));
     return 1;
 }

@@ -43,8 +43,7 @@ bool Linked(const TableRec* t) {
 }
 bool Wfs(const TableRec* t) {
     const BaseTableRec* b = Base(t);
-    const TableDefinitionExtras* x = b ? TableDefinitionExtrasFor(b, 0) : nullptr;
-    return x && x->wfs;
+    return b && b->wfs;
 }
 
 bool Raster(const TableRec* t, TableRasterInfo* info) {

@@ -25,6 +25,7 @@
 #include "core/strings.h"
 #include "geometry/mapobject.h"
 #include "res/msgids.h"
+#include "tables/access.h"
 #include "tables/colindex.h"
 #include "tables/commitconflict.h"
 #include "tables/dbflayer.h"
@@ -1353,8 +1354,11 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
     DataWriteOpen data;
     bool indexOpen = false, mapOpen = false;
     bool ok = true;
+    // An Access table's writes are one transaction of its database.
+    const bool accessTrans = dataEntries && b->columnCount > 0 && b->file.driverType == kDriverAccess;
     if (ok && dataEntries && b->columnCount > 0) {
         ok = OpenDataForWrite(b, &data);
+        if (ok && accessTrans) ok = AccessBeginTrans(&b->file) != 0;
         if (ok && HasIndexedColumns(b)) ok = indexOpen = IndexFileOpenMode(b->indexFile, 2) != 0;
     }
     if (ok && objectsChange && KeepsObjects(b))
@@ -1457,6 +1461,12 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
     // A table without columns has no data file to count its new rows.
     if (ok && b->columnCount == 0) b->file.rowCount += b->appendedRows;
     MapPartScanClose(&editScan);
+    if (accessTrans && data.open) {
+        if (ok)
+            ok = AccessCommitTrans(&b->file) != 0;
+        else
+            AccessRollback(&b->file);
+    }
     if (mapOpen) {
         MapPartWriteEnd(&ctx, &b->mapPart);
         if (!MapPartClose(&b->mapPart)) ok = false;

@@ -128,7 +128,44 @@ Flag16 CopyWriteDefinition(BaseTableRec* cb, const BaseTableRec* b, const char* 
 constexpr FileKind kSavedQueryKind = 67;
 
 bool Creatable(int driverType) {
-    return driverType == kDriverNative || driverType == kDriverDbase || driverType == kDriverText;
+    return driverType == kDriverNative || driverType == kDriverDbase || driverType == kDriverText ||
+           driverType == kDriverAccess;
+}
+
+constexpr FileKind kAccessRowKeyKind = 62;
+constexpr FileKind kAccessDatabaseKind = 63;
+
+// An Access copy's table and database: those the Type clause named (its
+// record is the options' owner), else a table named after the copy in the
+// database named after it. The database is named in full: the copy is made
+// under a spare definition name.
+bool AccessCopyPrepare(BaseTableRec* b, const DriverBlock* options, const char* target) {
+    const BaseTableRec* named = options ? options->access.owner : nullptr;
+    const TableDefinitionExtras* given =
+        named ? TableDefinitionExtrasFor(const_cast<BaseTableRec*>(named), 0) : nullptr;
+    TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1);
+    if (!x) return false;
+    b->file.block.access.owner = b;
+    char alias[40] = "";
+    PathToAlias(target, alias);
+    StrCopyBounded(x->accessTable, given && given->accessTable[0] ? given->accessTable : alias,
+                   sizeof x->accessTable);
+    char database[kPathSize] = "";
+    if (given && given->dataFile[0])
+        StrCopyBounded(database, given->dataFile, sizeof database);
+    else
+        PathCopyWithKindExt(database, target, kAccessDatabaseKind);
+    PathFixSeparators(database);
+    if (!PathMakeAbsoluteChecked(database)) return false;
+    StrCopyBounded(x->dataFile, database, sizeof x->dataFile);
+    return true;
+}
+
+// The row-key file that goes with a definition path.
+std::string AccessRowKeysOf(const char* definition) {
+    char path[kPathSize];
+    PathCopyWithKindExt(path, definition, kAccessRowKeyKind);
+    return path;
 }
 
 // A query table saved as a definition of type QUERY and a query file beside
@@ -396,6 +433,12 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     b->file.driverType = static_cast<std::uint8_t>(driverType);
     DriverBlockInit(driverType, &b->file.block);
     if (driverOptions) b->file.block = *driverOptions;
+    if (driverType == kDriverAccess && !AccessCopyPrepare(b, driverOptions, target)) {
+        TableDefinitionExtrasDrop(b);
+        std::free(b);
+        ReportError(kSevError, kMsgFileNameTooLong, "260");
+        return 0;
+    }
     TableSetVersions(b, version >= 0 ? version : 300);
     if (version < 0) TableRaiseVersions(b, source);
     QueryColumn* qcols = TableColumns(source);
@@ -418,7 +461,17 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     TableRec* copy = SpareTableCreate(&work, b);
     Flag16 ok = copy != nullptr;
     ColumnDescsFree(b->columns, b->columnCount);
+    TableDefinitionExtrasDrop(b);
     std::free(b);
+    // An Access copy's row keys go with its spare definition, and out with it.
+    struct SpareRowKeys {
+        std::string path;
+        bool keep = false;
+        ~SpareRowKeys() {
+            if (!path.empty() && !keep) PathRemove(path.c_str());
+        }
+    } spareKeys;
+    if (driverType == kDriverAccess) spareKeys.path = AccessRowKeysOf(work.spare[0]);
     BaseTableRec* cb = ok ? copy->bases[0] : nullptr;
     // Text files are not edited as tables, but the copy's own new file takes its rows.
     if (ok && driverType == kDriverText) cb->readOnly = copy->readOnlyBits = 0;
@@ -447,7 +500,16 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     // Whatever went wrong on the way (a row that could not be read among
     // them) keeps the copy from taking the requested name.
     if (!ok || ErrCount() > queuedBefore) return 0;
-    return SpareTablePlace(&work, dataOnly, target);
+    if (!SpareTablePlace(&work, dataOnly, target)) return 0;
+    if (driverType == kDriverAccess) {
+        const std::string keys = AccessRowKeysOf(work.finals[0]);
+        if (PathRename(spareKeys.path.c_str(), keys.c_str()) != 0) {
+            ReportError(kSevError, kMsgFileExamineFailed, keys.c_str());
+            return 0;
+        }
+        spareKeys.keep = true;
+    }
+    return 1;
 }
 
 namespace {

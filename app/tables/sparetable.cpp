@@ -6,6 +6,7 @@
 #include "core/file.h"
 #include "core/strings.h"
 #include "res/msgids.h"
+#include "tables/driverops.h"
 #include "tables/rowedit.h"
 #include "tables/tabledriver.h"
 #include "tables/tablemaint.h"
@@ -71,6 +72,8 @@ Flag16 SpareBegin(SpareTable* t, const char* definition, int driverType, int dat
     PathCopyWithKindExt(tab, definition, kFileKindTab);
     SetPaths(tab, driverType, t->finals);
     if (dataOnly) StrCopyBounded(t->finals[1], definition, kPathSize);
+    const bool shared = (TableDriverOpsOf(driverType).flags & kDriverOpsSharedData) != 0;
+    if (shared) t->finals[1][0] = '\0';
     // No file of the destination may be held open: that covers a copy onto the source itself.
     for (int i = 0; i < kTableSetFiles && !inPlace; ++i) {
         if (dataOnly && i != 1) continue;
@@ -87,6 +90,9 @@ Flag16 SpareBegin(SpareTable* t, const char* definition, int driverType, int dat
         return 0;
     }
     SetPaths(stem, driverType, t->spare);
+    // A database other tables share is no file of the set: the copy's table
+    // goes into it, and nothing of the set replaces or removes it.
+    if (shared) t->spare[1][0] = '\0';
     MakeUniqueTableName(aliasFrom, t->alias);
     return 1;
 }

@@ -29,6 +29,7 @@
 #include "tables/shapefile.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
+#include "tables/wfsrecord.h"
 #include "values/value.h"
 
 namespace {
@@ -131,25 +132,36 @@ struct DefinitionWriter {
         return op && op(TypeClauseWriter{b, extras, legacy}, out);
     }
 
+    // A path within the definition's folder without that folder.
+    std::string RelativeToDefinition(const char* path) const {
+        std::string relative = path;
+        char folder[kPathSize] = {};
+        FileGetFolder(b->definition, folder);
+        const std::size_t n = std::strlen(folder);
+        if (n > 0 && relative.compare(0, n, folder) == 0) {
+            std::size_t at = n;
+            if (at < relative.size() && relative[at] == '/') ++at;
+            relative.erase(0, at);
+        }
+        return relative;
+    }
+
     // The data file as a path relative to the definition, or empty when it is the default one.
     bool DataFileClause(std::string* out) {
         out->clear();
         const BaseFileRec& f = b->file;
         char full[kPathSize] = {}, relative[kPathSize] = {};
+        if (b->wfs) {
+            // A WFS table names its table description; its data file is the default one.
+            *out = Quoted(RelativeToDefinition(b->wfs->descriptionPath));
+            return true;
+        }
         if (f.data > 0) {
             FileGetPath(f.data, full);
             FileGetRelativeName(f.data, relative, b->definition);
         } else if (extras && extras->dataFile[0]) {
             StrCopyBounded(full, extras->dataFile, sizeof full);
-            StrCopyBounded(relative, extras->dataFile, sizeof relative);
-            char folder[kPathSize] = {};
-            FileGetFolder(b->definition, folder);
-            std::size_t n = std::strlen(folder);
-            if (n > 0 && std::strncmp(relative, folder, n) == 0) {
-                const char* rest = relative + n;
-                if (*rest == '/') ++rest;
-                std::memmove(relative, rest, std::strlen(rest) + 1);
-            }
+            StrCopyBounded(relative, RelativeToDefinition(extras->dataFile).c_str(), sizeof relative);
         } else {
             return true;
         }
@@ -323,13 +335,19 @@ void TableDefinitionExtrasDrop(const BaseTableRec* base) {
     ExtrasMap().erase(base);
 }
 
-Flag16 WriteTableDefinition(BaseTableRec* b, const void* shapefileState, const void* /*wfsRecord*/) {
+Flag16 WriteTableDefinition(BaseTableRec* b, const void* shapefileState, const void* wfsOptions) {
     if (!b || b->definition <= 0) return 0;
-    if (shapefileState) {
-        // The shapefile's keys join the table's metadata, which is made when it has none.
+    if (shapefileState || wfsOptions) {
+        // The shapefile's or WFS table's keys join the table's metadata, which
+        // is made when it has none.
         if (!b->metadata) b->metadata = MetadataNew();
         auto* tree = static_cast<TableMetadataTree*>(b->metadata);
-        if (!tree || !ShapefileWriteMetadata(tree, static_cast<const ShapefileTableSpec*>(shapefileState))) {
+        const bool added =
+            tree &&
+            (shapefileState
+                 ? ShapefileWriteMetadata(tree, static_cast<const ShapefileTableSpec*>(shapefileState))
+                 : WriteTableMetadataKeys(tree, static_cast<const ShapefileTableSpec*>(wfsOptions)));
+        if (!added) {
             ReportError(kSevError, kMsgOutOfMemory);
             return 0;
         }

@@ -19,7 +19,6 @@ struct TableDefinitionExtras {
     char sheetRange[64];       // Lotus and Excel range; empty for the whole sheet
     char accessTable[128];     // Access: the database table
     char dataFile[kPathSize];  // the data file when the record has no handle for it
-    std::uint8_t wfs;          // native table filled from a WFS server
     // Query-file tables: the tables opened before the query runs.
     std::int32_t sourceCount;
     char sourcePaths[kMaxBaseTables][kPathSize];
@@ -47,9 +46,9 @@ void TableDefinitionExtrasDrop(const BaseTableRec* base);
 
 // Writes the base record's definition to a new file beside its definition
 // file and renames it over the old one; on any failure the old file stays.
-// The shapefile state and WFS record add their keys once those writers exist;
-// they are not used yet.
-Flag16 WriteTableDefinition(BaseTableRec* base, const void* shapefileState, const void* wfsRecord);
+// A shapefile state or WFS table options (both a ShapefileTableSpec), when
+// given, add their metadata keys first.
+Flag16 WriteTableDefinition(BaseTableRec* base, const void* shapefileState, const void* wfsOptions);
 
 // The versions that a coordinate system asks of a table; 1 when one was raised.
 // Versions are {version, read-entire version, edit version}; they only rise.

@@ -203,7 +203,9 @@ Flag16 TableDriverOpen(const char* path, int fileKind, BaseFileRec* f, int type,
     f->columnCount = columnCount ? *columnCount : 0;
     f->stream = 0;
     if (fileKind == 0) fileKind = DriverFileKind(type);
-    f->data = path ? FileNewHandleChecked(path, fileKind) : 0;
+    // A database that other tables share is held by each of them.
+    const bool shared = (ops.flags & kDriverOpsSharedData) != 0;
+    f->data = !path ? 0 : shared ? FileNewHandleAny(path, fileKind) : FileNewHandleChecked(path, fileKind);
     if (path && f->data <= 0) {
         f->data = 0;
         if (ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
@@ -228,7 +230,8 @@ Flag16 BaseFileReadStructure(const char* path, BaseTableRec* b) {
     int type = f->driverType;
     const TableDriverOps& ops = OpsOf(type);
     if ((ops.flags & kDriverOpsOwnStructure) && !(b->foreignStructure && ops.readStructure)) return 1;
-    f->data = FileNewHandleChecked(path, DriverFileKind(type));
+    f->data = (ops.flags & kDriverOpsSharedData) ? FileNewHandleAny(path, DriverFileKind(type))
+                                                 : FileNewHandleChecked(path, DriverFileKind(type));
     if (f->data <= 0) {
         f->data = 0;
         return 0;

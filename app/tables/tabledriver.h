@@ -68,6 +68,8 @@ struct AccessDriverBlock {
     std::int32_t charset;
     std::uint8_t flags;     // 1 confirm changes, 2 ask for the password, 4 no stale-index check, 8 deny write
     std::uint8_t readOnly;  // 1: the table is used read-only
+    std::uint8_t version;   // the version code of a database made for a new table (4 or 5)
+    char password[21];      // the database password, kept in memory only
 };
 
 struct ServerDriverBlock {

@@ -658,8 +658,13 @@ Flag16 CreateTableFiles(BaseTableRec* b, int openFlags) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
         return 0;
     }
-    return OpenTableDefinition(
-        {.path = defPath, .alias = b->alias, .hide = static_cast<std::int16_t>(openFlags ? 1 : 0)});
+    // A new Access table's database password goes on to its open.
+    const char* password =
+        driver == kDriverAccess && block.access.password[0] ? block.access.password : nullptr;
+    return OpenTableDefinition({.path = defPath,
+                                .alias = b->alias,
+                                .hide = static_cast<std::int16_t>(openFlags ? 1 : 0),
+                                .password = password});
 }
 
 Flag16 CreateMapForTable(TableRec* table, const CoordSysRec* coordsys) {

@@ -35,6 +35,7 @@
 #include "tables/storedexpr.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
+#include "tables/wfsrecord.h"
 #include "values/value.h"
 
 namespace {
@@ -659,6 +660,7 @@ void BaseTableFree(BaseTableRec* b) {
     MetadataFree(static_cast<TableMetadataTree*>(b->metadata));
     b->metadata = nullptr;
     TableDefinitionExtrasDrop(b);
+    TableWfsRecordFree(&b->wfs);
     // The object storage goes with its record; a temporary one takes its files along.
     MapPartTeardown(&b->mapPart);
     FreeHandle(&b->description);

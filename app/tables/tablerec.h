@@ -176,6 +176,8 @@ struct BaseTableRec {
     void* metadata;
     void* window;
     MemHandle raster;
+    // The WFS record of a table filled from a WFS server (its WFS mark), or null.
+    struct TableWfsRecord* wfs;
     std::int16_t statusWord;
     std::int16_t drillDown;
     std::uint8_t indexOpenedByAcquire;  // the first acquire opened the index file

@@ -24,6 +24,7 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "tables/tabread.h"
+#include "tables/wfsrecord.h"
 
 namespace {
 
@@ -157,8 +158,26 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
         }
     }
 
+    if (auto* wfs = static_cast<const ShapefileTableSpec*>(ctx->wfsRecord)) {
+        // A WFS table's File clause names its table description (a definition
+        // without one has it beside itself); its rows are in the default data
+        // file, which only a refresh from the server writes.
+        char description[kPathSize];
+        if (ctx->dataFileName && static_cast<const char*>(ctx->dataFileName)[0]) {
+            DataFilePath(*ctx, defPath, b->file.driverType, description);
+        } else {
+            StrCopyBounded(description, defPath, sizeof description);
+            PathSetExtension(description, ".xml");
+        }
+        FreeHandle(&ctx->dataFileName);
+        WfsSetDescriptionPath(description, &b->wfs);
+        WfsSetDefaultStyles(wfs, &b->wfs);
+        if (!b->wfs) return 0;
+        b->readOnly = 255;
+    }
     char dataPath[kPathSize];
     DataFilePath(*ctx, defPath, b->file.driverType, dataPath);
+    if (b->wfs && !PathFileExists(dataPath, kFileKindAnyName) && !WfsCreateDataFile(b, dataPath)) return 0;
     // The rows of a server table live on its server: there is no local data file.
     const bool remote = (TableDriverOpsOf(b->file.driverType).flags & kDriverOpsRemote) != 0;
     // A registered foreign file that changed since its definition was written
@@ -358,6 +377,10 @@ Flag16 OpenTableDefinition(const OpenTableRequest& request) {
             return 1;
         }
         if (ok) {
+            // An Access database's password stays in memory with the table.
+            if (b->file.driverType == kDriverAccess && request.password)
+                StrCopyBounded(b->file.block.access.password, request.password,
+                               sizeof b->file.block.access.password);
             b->definition = ctx.file;
             ok = OpenDefined(b, &ctx, defPath, hide, interactive, readOnly, counted, noSave);
             if (ok < 0) {

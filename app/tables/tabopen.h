@@ -10,12 +10,13 @@
 // the alias of its file name, read and write as its files allow.
 struct OpenTableRequest {
     const char* path = nullptr;
-    const char* alias = nullptr;   // null or empty: taken from the file name
-    std::int16_t hide = 0;         // not in the table lists
-    std::int16_t interactive = 0;  // a clashing alias or a missing file may be asked about
-    std::int16_t readOnly = 0;     // opened read-only whatever the files allow
-    std::int16_t counted = 0;      // an open that a matching close takes back (layers, sheets)
-    std::int16_t noSave = 0;       // the table is never saved (kept on the table record)
+    const char* alias = nullptr;     // null or empty: taken from the file name
+    std::int16_t hide = 0;           // not in the table lists
+    std::int16_t interactive = 0;    // a clashing alias or a missing file may be asked about
+    std::int16_t readOnly = 0;       // opened read-only whatever the files allow
+    std::int16_t counted = 0;        // an open that a matching close takes back (layers, sheets)
+    std::int16_t noSave = 0;         // the table is never saved (kept on the table record)
+    const char* password = nullptr;  // an Access database's password
 };
 
 // 1 when the table is open (newly or already); 0 after a report. The table

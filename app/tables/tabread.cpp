@@ -350,9 +350,11 @@ class DefinitionReader {
             b_->readOnly = 255;
         }
         if (row->flag == 3) {
-            TableDefinitionExtras* extras = TableDefinitionExtrasFor(b_, 1);
-            if (!extras) return 0;
-            extras->wfs = 1;
+            // The WFS record the open hands to the base table: the system and
+            // default styles come from the metadata that follows.
+            ShapefileTableSpec* spec = TypeRecord(&ctx_->wfsRecord);
+            if (!spec) return 0;
+            spec->styleFlags = 0;
         }
         BaseFileRec& f = b_->file;
         f.driverType = type;
@@ -370,16 +372,24 @@ class DefinitionReader {
         return row->flag == 1 ? ShapefileClause() : 1;
     }
 
+    // A shapefile's or WFS table's record for the open, made anew with the
+    // current styles; null after its message.
+    static ShapefileTableSpec* TypeRecord(MemHandle* handle) {
+        ShapefileTableSpec* spec = nullptr;
+        FreeHandle(handle);
+        if (!AllocHandle(sizeof(ShapefileTableSpec), handle, &spec)) {
+            ReportError(kSevError, kMsgOutOfMemory);
+            return nullptr;
+        }
+        ShapefileSpecInit(spec);
+        return spec;
+    }
+
     // After "Type SHAPEFILE ...": the optional CoordSys clause and the record
     // that the open hands to the shapefile conversion.
     Flag16 ShapefileClause() {
-        ShapefileTableSpec* spec = nullptr;
-        FreeHandle(&ctx_->shapefileRecord);
-        if (!AllocHandle(sizeof(ShapefileTableSpec), &ctx_->shapefileRecord, &spec)) {
-            ReportError(kSevError, kMsgOutOfMemory);
-            return 0;
-        }
-        ShapefileSpecInit(spec);
+        ShapefileTableSpec* spec = TypeRecord(&ctx_->shapefileRecord);
+        if (!spec) return 0;
         if (!Is("CoordSys")) return 1;
         if (!CoordSysAt(&spec->coordSys, false)) return Fail(kMsgDefinitionExpected, "CoordSys");
         spec->coordSysSet = 1;
@@ -946,6 +956,11 @@ void TableDefinitionTakeMetadata(TableDefinitionContext* ctx, MetadataNode* tree
     if (ctx->shapefileRecord) {
         auto* spec = static_cast<ShapefileTableSpec*>(ctx->shapefileRecord);
         spec->persistentCache = ShapefilePersistentCache(tree);
+        if (!spec->coordSysSet && ShapefileCoordSys(tree, &spec->coordSys)) spec->coordSysSet = 1;
+        ShapefileDefaultStyles(tree, &spec->styles, &spec->styleFlags);
+    }
+    if (ctx->wfsRecord) {
+        auto* spec = static_cast<ShapefileTableSpec*>(ctx->wfsRecord);
         if (!spec->coordSysSet && ShapefileCoordSys(tree, &spec->coordSys)) spec->coordSysSet = 1;
         ShapefileDefaultStyles(tree, &spec->styles, &spec->styleFlags);
     }

@@ -177,7 +177,8 @@ void ThmSetChartSizeFactor(double factor) {
 MemHandle ThmWriteShadeStatement(std::uint32_t window, const ThemeRec* t, int layerIndex, int workspace,
                                  int set) {
     char* text = nullptr;
-    MemHandle h = Alloc(t->kind == kThmValues, &text);
+    // The two kinds of many entries (up to 1,600) take the large buffer.
+    MemHandle h = Alloc(t->kind == kThmValues || t->kind == kThmRanges, &text);
     if (!h) return nullptr;
     const TextOut o{text, workspace != 0};
     Head(o, window, t, layerIndex, set);

@@ -12,7 +12,7 @@
 #include "core/path.h"
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/coordsys/gmlregistry.h"
 #include "platform/topology/qvx.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/utils.h"
 #include "geometry/arcs.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 namespace {
 std::int32_t Clamp(std::int32_t v, std::int32_t low, std::int32_t high) {

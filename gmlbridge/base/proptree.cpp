@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 namespace {
 bool ValidPath(const char* path) {

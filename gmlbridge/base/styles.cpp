@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gmlbridge/base/stylesimpl.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 namespace {
 unsigned long Low24(StyleColor colour) {

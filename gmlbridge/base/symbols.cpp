@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gmlbridge/base/symbolsimpl.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 namespace {
 unsigned long SymbolLow24(StyleColor colour) {

@@ -7,7 +7,7 @@
 
 #include "core/utils.h"
 #include "gmlbridge/base/errorlist.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "res/lexids.h"
 
 namespace {

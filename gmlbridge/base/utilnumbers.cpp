@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/utils.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 namespace {
 char gDecimalChar = '.';
@@ -24,6 +24,16 @@ bool NumericLocaleIsC() {
 }
 
 bool Fail(std::int32_t* value) {
+    if (value) *value = 0;
+    return false;
+}
+// Only white space after a number: a text with more is no number.
+bool OnlyBlanksFrom(const char* p) {
+    while (p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    return p && *p == '\0';
+}
+
+bool FailDouble(double* value) {
     if (value) *value = 0;
     return false;
 }
@@ -120,12 +130,14 @@ bool UtilParseHex(const char* text, std::uint32_t* value) {
 bool UtilParseIntRange(const char* text, std::int32_t* value, bool ungroupFirst, std::int32_t low,
                        std::int32_t high) {
     if (!text) return Fail(value);
-    if (!ungroupFirst) return UtilParseLongRange(text, value, nullptr, low, high);
+    const char* end = nullptr;
+    if (!ungroupFirst)
+        return UtilParseLongRange(text, value, &end, low, high) && (OnlyBlanksFrom(end) || Fail(value));
     char copy[100];
     UtilStrCopyN(copy, text, sizeof copy);
     char plain[100];
     UtilUngroupNumber(copy, plain);
-    return UtilParseLongRange(plain, value, nullptr, low, high);
+    return UtilParseLongRange(plain, value, &end, low, high) && (OnlyBlanksFrom(end) || Fail(value));
 }
 
 bool UtilParseShort(const char* text, std::int16_t* value, bool ungroupFirst) {
@@ -177,26 +189,20 @@ bool UtilParseDoubleDot(const char* text, double* value, const char** end) {
 }
 
 bool UtilParseDoubleLocale(const char* text, double* value, const char** end) {
-    if (!NumericLocaleIsC()) return UtilParseDoubleDot(text, value, end);
-    if (value) *value = 0;
-    if (end) *end = text;
-    if (!text || !value) return false;
-    char* stop = nullptr;
-    errno = 0;
-    double v = std::strtod(text, &stop);
-    if (stop == text || (errno == ERANGE && std::fabs(v) == HUGE_VAL)) return false;
-    *value = v;
-    if (end) *end = stop;
-    return true;
+    // Decimal numbers only, in every locale: the C library would also read
+    // "nan", "inf" and hexadecimal forms such as "0x10".
+    return UtilParseDoubleDot(text, value, end);
 }
 
 bool UtilParseDouble(const char* text, double* value, bool ungroupFirst) {
-    if (!ungroupFirst || !text) return UtilParseDoubleLocale(text, value, nullptr);
+    const char* end = nullptr;
+    if (!ungroupFirst || !text)
+        return UtilParseDoubleLocale(text, value, &end) && (OnlyBlanksFrom(end) || FailDouble(value));
     char copy[100];
     UtilStrCopyN(copy, text, sizeof copy);
     char plain[100];
     UtilUngroupNumber(copy, plain);
-    return UtilParseDoubleLocale(plain, value, nullptr);
+    return UtilParseDoubleLocale(plain, value, &end) && (OnlyBlanksFrom(end) || FailDouble(value));
 }
 
 int UtilAutoPrecision(int type, double value) {

@@ -12,7 +12,7 @@
 #include "core/charset.h"
 #include "core/path.h"
 #include "gmlbridge/base/errorlist.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "res/lexids.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "coordsys/prjlist.h"
 #include "coordsys/units.h"
 #include "gmlbridge/base/proptree.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "gmlbridge/base/errorlist.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/coordsys/gmlregistry.h"
 #include "res/lexids.h"
 

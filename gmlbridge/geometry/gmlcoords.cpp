@@ -1,10 +1,12 @@
 // GML coordinate lists parsed into the sections of a geometry object.
 #include "gmlbridge/geometry/gmlcoords.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "gmlbridge/base/points.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"
 
@@ -66,7 +68,16 @@ void GmlCoordinates::SetGeometry(GeoObject* object) {
     target_ = object;
 }
 
+void GmlCoordinates::ClearSections() {
+    nodes_.clear();
+    counts_.clear();
+    holes_.clear();
+    group_ = -1;
+}
+
 bool GmlCoordinates::CreateGeometry(GeoObjectType type) {
+    ClearSections();
+    fault_ = kGmlCoordsOk;
     if (target_)
         target_->SetType(type);
     else
@@ -77,64 +88,113 @@ bool GmlCoordinates::CreateGeometry(GeoObjectType type) {
 bool GmlCoordinates::GetGeometry(GeoObject** out, bool regroup) {
     if (!out) return false;
     *out = target_;
+    bool ok = true;
+    if (target_ && target_->HasNodeBlock()) {
+        // The sections laid out once, in the order they came.
+        const auto count = static_cast<std::int16_t>(counts_.size());
+        ok = target_->PrepareSections(target_->GetType(), count, counts_.data());
+        std::size_t at = 0;
+        for (std::int16_t i = 0; ok && i < count; ++i) {
+            const std::int32_t n = counts_[static_cast<std::size_t>(i)];
+            IntPoint* to = target_->GetSectionNodes(i);
+            if (n > 0 && to)
+                std::copy(nodes_.begin() + static_cast<std::ptrdiff_t>(at),
+                          nodes_.begin() + static_cast<std::ptrdiff_t>(at + n), to);
+            target_->SetHoleCount(i, static_cast<std::int16_t>(holes_[static_cast<std::size_t>(i)]));
+            at += static_cast<std::size_t>(n);
+        }
+        if (!ok) fault_ = kGmlCoordsNoMemory;
+    }
+    ClearSections();
     if (target_) target_->Recompute(true, !regroup);
     // Handed over: the next CreateGeometry makes a new object, leaving this
     // one to its new owner.
     target_ = nullptr;
-    return true;
+    return ok;
 }
 
 bool GmlCoordinates::SetCoordinatesText(const char16_t* text, std::int32_t length, bool innerRing) {
-    if (!text) return false;
+    fault_ = kGmlCoordsOk;
+    if (!text) return Fault(kGmlCoordsNotPairs);
     const std::size_t n = length < 0 ? WideLength(text) : static_cast<std::size_t>(length);
-    if (!ToMultiByte(text, n, &text_, &textSize_)) return false;
-    if (!parser_->Parse(text_, static_cast<int>(std::strlen(text_)), true)) return false;
+    if (!ToMultiByte(text, n, &text_, &textSize_)) return Fault(kGmlCoordsNotPairs);
+    if (!parser_->Parse(text_, static_cast<int>(std::strlen(text_)), true)) return Fault(kGmlCoordsNotPairs);
     return BuildFromTuples(innerRing);
 }
 
-bool GmlCoordinates::BuildFromTuples(bool innerRing) {
-    if (!target_) return false;
+bool GmlCoordinates::ConvertTuples(std::int32_t* count) {
     int n = 0;
     const DPoint* tuples = points_->Data(&n);
-    auto convert = [&](const DPoint& d) {
-        IntPoint p{};
-        if (cs_)
-            cs_->CoordsToInt(&d, &p, 1);
-        else
+    *count = n;
+    try {
+        converted_.resize(static_cast<std::size_t>(n));
+    } catch (...) {
+        return Fault(kGmlCoordsNoMemory);
+    }
+    for (int i = 0; i < n; ++i) {
+        const DPoint& d = tuples[i];
+        IntPoint& p = converted_[static_cast<std::size_t>(i)];
+        if (!cs_) {
+            if (!(std::fabs(d.x) <= kGeoCoordLimit && std::fabs(d.y) <= kGeoCoordLimit))
+                return Fault(kGmlCoordsOutside);
             PointsDoubleToIntClamped(&d, &p, 1, -kGeoCoordLimit, kGeoCoordLimit);
-        return p;
-    };
-    if (target_->HasNodeBlock()) {
-        std::int16_t section = 0;
-        if (!target_->AddSectionsAtEnd(n, &section)) return false;
-        const bool region = target_->IsRegion();
-        bool ok = true;
-        IntPoint first{};
-        for (int i = 0; i < n && ok; ++i) {
-            const IntPoint p = convert(tuples[i]);
-            if (i == 0) first = p;
-            // The ring closes itself: its closing tuple is not inserted.
-            if (region && i == n - 1 && i > 0 && p.x == first.x && p.y == first.y) break;
-            ok = target_->InsertNodes(section, i, &p, 1, false);
+            continue;
         }
-        if (innerRing && region && section > 0) {
-            bool placed = false;
-            for (std::int16_t e = static_cast<std::int16_t>(section - 1); e >= 0 && !placed; --e) {
-                const std::int16_t h = target_->GetHoleCount(e);
-                if (h != 0 && e + h + 1 == section) {
-                    target_->SetHoleCount(e, static_cast<std::int16_t>(h + 1));
-                    placed = true;
-                }
-            }
-            if (!placed) target_->SetHoleCount(static_cast<std::int16_t>(section - 1), 1);
-        }
-        return ok;
+        // A coordinate the system's integer range cannot hold would be held at
+        // its edge, somewhere else: it is refused instead.
+        DPoint internal{};
+        cs_->CoordsToInternal(&d, &internal, 1);
+        if (!(std::fabs(internal.x) <= kGeoCoordLimit && std::fabs(internal.y) <= kGeoCoordLimit))
+            return Fault(kGmlCoordsOutside);
+        cs_->CoordsToInt(&d, &p, 1);
     }
+    return true;
+}
+
+bool GmlCoordinates::AddSection(const IntPoint* points, std::int32_t count, bool innerRing) {
+    const bool region = target_->IsRegion();
+    std::int32_t distinct = count;
+    // The ring closes itself: a closing tuple is not counted twice.
+    if (region && count > 1 && points[count - 1].x == points[0].x && points[count - 1].y == points[0].y)
+        --distinct;
+    const std::int32_t least = region ? 3 : target_->IsPline() ? 2 : 1;
+    if (distinct < least) return Fault(kGmlCoordsTooFew);
+    if (static_cast<std::int32_t>(counts_.size()) >= kGeoMaxSections) return Fault(kGmlCoordsTooMany);
+    try {
+        nodes_.insert(nodes_.end(), points, points + distinct);
+        if (region) nodes_.push_back(points[0]);
+        counts_.push_back(region ? distinct + 1 : distinct);
+        holes_.push_back(0);
+    } catch (...) {
+        return Fault(kGmlCoordsNoMemory);
+    }
+    const auto section = static_cast<std::int32_t>(counts_.size()) - 1;
+    // An inner ring is a hole of the last outer ring; one with none before it stands alone.
+    if (region && innerRing && group_ >= 0)
+        ++holes_[static_cast<std::size_t>(group_)];
+    else
+        group_ = section;
+    return true;
+}
+
+bool GmlCoordinates::BuildFromTuples(bool innerRing) {
+    fault_ = kGmlCoordsOk;
+    if (!target_) return false;
+    std::int32_t n = 0;
+    if (!ConvertTuples(&n)) return false;
+    if (target_->HasNodeBlock()) return AddSection(converted_.data(), n, innerRing);
     if (target_->IsPoint()) {
-        if (n < 1) return false;
-        const IntPoint p = convert(tuples[0]);
-        target_->SetPoint(&p);
-        return n == 1;
+        if (n < 1) return Fault(kGmlCoordsTooFew);
+        target_->SetPoint(&converted_[0]);
+        return n == 1 ? true : Fault(kGmlCoordsNotPairs);
     }
-    return false;
+    if (target_->IsRect()) {
+        // A box: its two corners.
+        if (n != 2) return Fault(n < 2 ? kGmlCoordsTooFew : kGmlCoordsNotPairs);
+        IntRect box{};
+        UtilIRect::FromTwoPoints(&box, &converted_[0], &converted_[1]);
+        target_->SetFrame(&box);
+        return true;
+    }
+    return Fault(kGmlCoordsNotPairs);
 }

@@ -8,7 +8,7 @@
 #include <limits>
 #include <new>
 
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/geometry/geoobject.h"
 
 namespace {

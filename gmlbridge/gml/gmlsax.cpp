@@ -7,7 +7,7 @@
 
 #include "core/charset.h"
 #include "gmlbridge/base/errorlist.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/gml/gmlvalue.h"
 #include "res/lexids.h"
 

@@ -14,6 +14,7 @@
 // The namespaces the readers match elements by (never by their prefixes).
 inline constexpr char kGmlNamespace[] = "http://www.opengis.net/gml";
 inline constexpr char kOsgbNamespace[] = "http://www.ordnancesurvey.co.uk/xml/namespaces/osgb";
+inline constexpr char kXlinkNamespace[] = "http://www.w3.org/1999/xlink";
 
 // The parse's answer of a handler that stops it.
 inline constexpr int kSaxStop = static_cast<int>(0x80004005u);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "gmlbridge/base/heap.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/gmlbridge.h"
 
 class GeoObject;

@@ -2,7 +2,7 @@
 // lines 34-52, point symbols 53-69, texts 76; anything else 28.
 #include <cstring>
 
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/gml/osgbreader.h"
 
 namespace {

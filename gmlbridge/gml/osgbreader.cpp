@@ -3,13 +3,19 @@
 // their namespace and local name, whatever prefix a file gives them.
 #include "gmlbridge/gml/osgbreader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/charset.h"
 #include "gmlbridge/base/errorlist.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/gmlregistry.h"
 #include "gmlbridge/geometry/geoobject.h"
@@ -55,6 +61,28 @@ char* HeapText(const char* text) {
 
 }  // namespace
 
+// The TOIDs that rings refer to (xlink:href of osgb:ringMember) and the
+// coordinate lists of those features, found by a pass of their own.
+using OSGBRingTexts = std::map<UtilString, UtilString, std::less<UtilString>,
+                               UtilAllocator<std::pair<const UtilString, UtilString>>>;
+using OSGBTuples = std::vector<UtilString, UtilAllocator<UtilString>>;
+
+namespace {
+// The tuples of a coordinate list, as their texts.
+OSGBTuples SplitTuples(const UtilString& text) {
+    OSGBTuples out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        std::size_t end = at;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+        if (end > at) out.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+}  // namespace
+
 class OSGBHandler final : public SaxHandlerBase {
   public:
     OSGBHandler() {
@@ -71,6 +99,7 @@ class OSGBHandler final : public SaxHandlerBase {
         state_ = mode;
         if (table) requested_ = table;
     }
+    // The row and the sink of an import pass (a first one: no rings looked up yet).
     void SetRow(GmlImportCallback* callback, GmlValue** values) {
         callback_ = callback;
         values_ = values;
@@ -78,10 +107,32 @@ class OSGBHandler final : public SaxHandlerBase {
         current_ = -1;
         failed_ = false;
         stopped_ = false;
+        rings_.clear();
+        lookedUp_ = collecting_ = false;
+        wanted_.clear();
+        delivered_ = skip_ = 0;
+    }
+    // The pass again, once the rings it refers to are known: the features
+    // delivered before the first reference are passed over.
+    void Resume() {
+        columns_ = nullptr;
+        current_ = -1;
+        lookedUp_ = true;
+        skip_ = delivered_;
+        delivered_ = 0;
+        wanted_.clear();
+        collecting_ = false;
+    }
+    void EndRow() {
+        callback_ = nullptr;
+        values_ = nullptr;
     }
     bool Recognised() const { return recognised_; }
     bool Failed() const { return failed_; }
     bool Stopped() const { return stopped_; }
+    // A pass that met rings by reference before they were looked up.
+    bool NeedsRings() const { return collecting_; }
+    OSGBRingTexts& Rings() { return rings_; }
     const std::map<UtilString, int, std::less<UtilString>, UtilAllocator<std::pair<const UtilString, int>>>&
     Found() const {
         return found_;
@@ -107,16 +158,24 @@ class OSGBHandler final : public SaxHandlerBase {
     }
     int StartTables(const char* uri, const char* local, const XmlSaxAttribute* attributes, int count);
     int StartImport(const char* uri, const char* local, const XmlSaxAttribute* attributes, int count);
+    int StartInGeometry(const char* uri, const char* local, const XmlSaxAttribute* attributes, int count);
     int EndImport(const char* uri, const char* local);
-    void ApplyAttributes(const XmlSaxAttribute* attributes, int count);
-    void SetFromText(int column, const char* text);
+    int EndFeature();
+    int EndGeometry();
+    int ApplyAttributes(const XmlSaxAttribute* attributes, int count);
+    bool SetFromText(int column, const char* text);
     void ResetRow();
     bool EnsureCodec();
-    bool Deliver();
+    int Deliver();
     UtilString TextOf(const char* name) const;
     int ColumnNamed(const char* name, bool exact) const;
-    void FinishColumn();
-    int Fail(unsigned message, const char* insert);
+    int FinishColumn();
+    int AddCoordinates(const UtilString& text, bool inner);
+    int FlushRingMembers();
+    // Ends the pass with a feature's reason: the text with the feature's
+    // TOID for ^0 and `insert` for ^1.
+    int FailFeature(unsigned message, const UtilString& toid, const UtilString& insert = UtilString());
+    int FailCoordinates(GmlCoordinatesFault fault);
 
     // Import pass.
     GmlImportCallback* callback_ = nullptr;
@@ -130,13 +189,34 @@ class OSGBHandler final : public SaxHandlerBase {
     UtilString geometryEndUri_, geometryEnd_;
     UtilString coordinates_;
     UtilString column_;  // the column element's text, all its chunks
+    // The texts of the columns whose elements join (TextString, and the
+    // lists Theme and DescriptiveTerm), written at the feature's end.
+    std::map<int, UtilString, std::less<int>, UtilAllocator<std::pair<const int, UtilString>>> joined_;
     std::int32_t kind_ = 0;
+    int lists_ = 0;  // the coordinate lists of the geometry
     GmlCoordinatesText* codec_ = nullptr;
     CoordSys* coordSys_ = nullptr;
     bool inner_ = false;
     int terms_ = 0, themes_ = 0;
     std::uint16_t orientation_ = 0;
     bool failed_ = false, stopped_ = false;
+    // Rings by reference: the members of the ring being read, their lists
+    // once looked up, the references a first pass met.
+    OSGBTuples members_;
+    bool membersInner_ = false;
+    int memberCount_ = 0;
+    bool refers_ = false;  // the feature refers to a ring not looked up yet
+    OSGBRingTexts rings_;
+    bool lookedUp_ = false, collecting_ = false;
+    std::set<UtilString, std::less<UtilString>, UtilAllocator<UtilString>> wanted_;
+    long delivered_ = 0, skip_ = 0;
+
+  public:
+    const std::set<UtilString, std::less<UtilString>, UtilAllocator<UtilString>>& Wanted() const {
+        return wanted_;
+    }
+
+  private:
     // Tables pass.
     std::map<UtilString, int, std::less<UtilString>, UtilAllocator<std::pair<const UtilString, int>>> found_;
     UtilString scanned_;
@@ -148,10 +228,34 @@ class OSGBHandler final : public SaxHandlerBase {
     bool recognised_ = false;
 };
 
-int OSGBHandler::Fail(unsigned message, const char* insert) {
-    UtilErrorFromResource(4, 805, message, insert, nullptr);
+int OSGBHandler::FailFeature(unsigned message, const UtilString& toid, const UtilString& insert) {
+    // The program shows the first insert: the whole reason, with the feature's TOID.
+    UtilString reason = UtilText(message);
+    std::size_t at = reason.find("^0");
+    if (at != UtilString::npos) reason.replace(at, 2, toid);
+    at = reason.find("^1");
+    if (at != UtilString::npos) reason.replace(at, 2, insert);
+    UtilErrorFromResource(4, 805, message, reason.c_str(), nullptr);
     failed_ = true;
     return kSaxStop;
+}
+
+int OSGBHandler::FailCoordinates(GmlCoordinatesFault fault) {
+    const UtilString toid = TextOf("fid");
+    switch (fault) {
+        case kGmlCoordsOutside:
+            return FailFeature(kLexGmlCoordinatesOutside, toid);
+        case kGmlCoordsTooFew:
+            if (kind_ == kGeoRegion) return FailFeature(kLexGmlRingTooShort, toid);
+            if (kind_ == kGeoPline) return FailFeature(kLexGmlLineTooShort, toid);
+            return FailFeature(kLexGmlNoCoordinates, toid);
+        case kGmlCoordsTooMany:
+            return FailFeature(kLexGmlTooManyParts, toid);
+        case kGmlCoordsNoMemory:
+            return FailFeature(kLexGmlOutOfMemory, toid);
+        default:
+            return FailFeature(kLexGmlCoordinatesInvalid, toid);
+    }
 }
 
 int OSGBHandler::StartElement(const char* uri, const char* local, const char* qname,
@@ -206,7 +310,7 @@ int OSGBHandler::StartTables(const char* uri, const char* local, const XmlSaxAtt
     return 0;
 }
 
-void OSGBHandler::ApplyAttributes(const XmlSaxAttribute* attributes, int count) {
+int OSGBHandler::ApplyAttributes(const XmlSaxAttribute* attributes, int count) {
     for (int i = 0; i < count; ++i) {
         const XmlSaxAttribute& a = attributes[i];
         count_ += static_cast<std::int32_t>(a.valueLength);
@@ -218,9 +322,19 @@ void OSGBHandler::ApplyAttributes(const XmlSaxAttribute* attributes, int count) 
         if (column < 0) continue;
         current_ = column;
         UtilString v = GmlFromUtf8(a.value, a.valueLength);
-        if (NoCase(a.localName, "fid")) v = v.size() > 4 ? v.substr(4) : UtilString();
-        SetFromText(column, v.c_str());
+        if (NoCase(a.localName, "fid")) {
+            const UtilString whole = v;
+            v = v.size() > 4 ? v.substr(4) : UtilString();
+            // A TOID cut to its column's width would name another feature.
+            if (v.size() > (*columns_)[static_cast<std::size_t>(column)].width)
+                return FailFeature(kLexGmlFidTooLong, whole);
+        }
+        if (!SetFromText(column, v.c_str()))
+            return FailFeature(
+                kLexGmlNotANumber, TextOf("fid"),
+                UtilString((*columns_)[static_cast<std::size_t>(column)].name) + " \"" + v + "\"");
     }
+    return 0;
 }
 
 int OSGBHandler::ColumnNamed(const char* name, bool exact) const {
@@ -232,14 +346,23 @@ int OSGBHandler::ColumnNamed(const char* name, bool exact) const {
     return -1;
 }
 
-void OSGBHandler::SetFromText(int column, const char* text) {
+// False when a number column's text is no number it can hold (an empty text
+// leaves the column as the row's start made it).
+bool OSGBHandler::SetFromText(int column, const char* text) {
     const OSGBColumnInfo& c = (*columns_)[static_cast<std::size_t>(column)];
     GmlValue* v = values_[column];
-    if (!v) return;
-    if (c.type == kGmlString)
+    if (!v) return true;
+    if (c.type == kGmlString) {
         v->SetString(text, kGmlCopy);
-    else if (c.type == 2 || c.type == 3 || c.type == 4 || c.type == 5 || c.type == 6 || c.type == 8)
-        v->SetFromText(text, c.type, c.decimals, false);
+        return true;
+    }
+    if (c.type == 2 || c.type == 3 || c.type == 4 || c.type == 5 || c.type == 6 || c.type == 8) {
+        const char* p = text;
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+        if (!*p) return true;
+        return v->SetFromText(text, c.type, c.decimals, false);
+    }
+    return true;
 }
 
 void OSGBHandler::ResetRow() {
@@ -262,6 +385,10 @@ void OSGBHandler::ResetRow() {
                 break;
             case 6:
                 v->SetLogical(0);
+                break;
+            case 13:
+                // A feature without a geometry has none, not the one before's.
+                v->SetNone();
                 break;
             default:
                 break;
@@ -297,11 +424,12 @@ int OSGBHandler::StartImport(const char* uri, const char* local, const XmlSaxAtt
         columns_ = dictionary_->Columns(requested_.c_str());
         if (!columns_) return 0;
         isText_ = NoCase(requested_.c_str(), "CartographicText");
-        ApplyAttributes(attributes, count);
         terms_ = themes_ = 0;
         orientation_ = 0;
+        joined_.clear();
+        refers_ = false;
         state_ = kInFeature;
-        return 0;
+        return ApplyAttributes(attributes, count);
     }
     if (state_ == kInFeature) {
         if (Osgb(uri) && NoCase(local, "descriptiveTerm")) ++terms_;
@@ -319,14 +447,17 @@ int OSGBHandler::StartImport(const char* uri, const char* local, const XmlSaxAtt
             geometryEnd_ = local;
             state_ = kInGeometry;
             inner_ = false;
-            if (!EnsureCodec()) return Fail(kLexGmlCoordinatesInvalid, "");
+            lists_ = 0;
+            members_.clear();
+            memberCount_ = 0;
+            if (!EnsureCodec()) return FailFeature(kLexGmlCoordinatesInvalid, TextOf("fid"));
             DropUnfinished();
             codec_->CreateGeometry(kind_);
             ApplyAttributes(attributes, count);
             current_ = ColumnNamed("object", false);
             return 0;
         }
-        ApplyAttributes(attributes, count);
+        if (const int stop = ApplyAttributes(attributes, count)) return stop;
         const int column = NoCase(local, "fid") ? -1 : ColumnNamed(local, false);
         if (column >= 0) {
             current_ = column;
@@ -335,14 +466,47 @@ int OSGBHandler::StartImport(const char* uri, const char* local, const XmlSaxAtt
         }
         return 0;
     }
-    if (state_ == kInGeometry) {
-        if ((Osgb(uri) || Gml(uri)) && NoCase(local, "innerBoundaryIs")) inner_ = true;
-        if (Gml(uri) && NoCase(local, "coord")) state_ = kInCoord;
-        if (Gml(uri) && NoCase(local, "coordinates")) {
-            coordinates_.clear();
-            state_ = kInCoordinates;
-        }
+    if (state_ == kInGeometry) return StartInGeometry(uri, local, attributes, count);
+    return 0;
+}
+
+int OSGBHandler::StartInGeometry(const char* uri, const char* local, const XmlSaxAttribute* attributes,
+                                 int count) {
+    if ((Osgb(uri) || Gml(uri)) && NoCase(local, "innerBoundaryIs")) inner_ = true;
+    if (Gml(uri) && NoCase(local, "coord")) state_ = kInCoord;
+    if (Gml(uri) && NoCase(local, "coordinates")) {
+        coordinates_.clear();
+        state_ = kInCoordinates;
     }
+    if (!(Osgb(uri) && NoCase(local, "ringMember"))) return 0;
+    // A ring, or a piece of one, given by the TOID of another feature.
+    UtilString href, orientation;
+    for (int i = 0; i < count; ++i) {
+        const XmlSaxAttribute& a = attributes[i];
+        count_ += static_cast<std::int32_t>(a.valueLength);
+        if (a.uri && std::strcmp(a.uri, kXlinkNamespace) == 0 && std::strcmp(a.localName, "href") == 0)
+            href = GmlFromUtf8(a.value, a.valueLength);
+        if (std::strcmp(a.localName, "orientation") == 0) orientation = GmlFromUtf8(a.value, a.valueLength);
+    }
+    if (href.empty()) return 0;
+    const UtilString toid = href.substr(1);
+    if (!lookedUp_) {
+        // Looked up by a pass of their own once this pass has seen them all.
+        refers_ = true;
+        collecting_ = true;
+        wanted_.insert(toid);
+        return 0;
+    }
+    auto it = rings_.find(toid);
+    if (it == rings_.end()) return FailFeature(kLexGmlRingNotFound, TextOf("fid"), toid);
+    // The member's tuples, reversed for "-", joined to the ring's (a shared end once).
+    OSGBTuples tuples = SplitTuples(it->second);
+    if (orientation == "-") std::reverse(tuples.begin(), tuples.end());
+    if (members_.empty()) membersInner_ = inner_;
+    auto from = tuples.begin();
+    if (!members_.empty() && from != tuples.end() && *from == members_.back()) ++from;
+    members_.insert(members_.end(), from, tuples.end());
+    ++memberCount_;
     return 0;
 }
 
@@ -361,39 +525,39 @@ int OSGBHandler::Characters(const char* text, std::size_t length) {
     return 0;
 }
 
-void OSGBHandler::FinishColumn() {
-    if (current_ < 0 || !columns_) return;
+int OSGBHandler::FinishColumn() {
+    if (current_ < 0 || !columns_) return 0;
     const char* name = (*columns_)[static_cast<std::size_t>(current_)].name;
     GmlValue* v = values_[current_];
     const UtilString x = GmlFromUtf8(column_.data(), column_.size());
-    const char* held = v ? v->GetString(nullptr) : nullptr;
-    const bool joinList =
-        (NoCase(name, "DescriptiveTerm") && terms_ > 1) || (NoCase(name, "Theme") && themes_ > 1);
-    if (joinList) {
-        if (held) {
-            UtilString joined(held);
-            joined += "; ";
-            joined += x;
-            SetFromText(current_, joined.c_str());
-        }
-    } else {
-        SetFromText(current_, x.c_str());
+    // The texts that join are gathered here and set once at the feature's
+    // end: joining into the value each time would copy the text again and
+    // again.
+    const bool list = NoCase(name, "DescriptiveTerm") || NoCase(name, "Theme");
+    if (list || NoCase(name, "TextString")) {
+        auto [it, first] = joined_.emplace(current_, UtilString());
+        if (!first && list) it->second += "; ";
+        it->second += x;
+        return 0;
     }
+    if (!SetFromText(current_, x.c_str()))
+        return FailFeature(kLexGmlNotANumber, TextOf("fid"), UtilString(name) + " \"" + x + "\"");
     if (NoCase(className_.c_str(), "CartographicSymbol") && NoCase(name, "Orientation") && v) {
         std::int16_t o = 0;
         v->GetSmallInteger(&o, false);
         orientation_ = static_cast<std::uint16_t>(o);
     }
+    return 0;
 }
 
 UtilString OSGBHandler::TextOf(const char* name) const {
     const int column = ColumnNamed(name, false);
-    if (column < 0 || !values_[column]) return UtilString();
+    if (column < 0 || !values_ || !values_[column]) return UtilString();
     const char* s = values_[column]->GetString(nullptr);
     return s ? UtilString(s) : UtilString();
 }
 
-bool OSGBHandler::Deliver() {
+int OSGBHandler::Deliver() {
     const OSGBFeatureCode code = OSGBClassify(className_.c_str(), TextOf("DescriptiveGroup").c_str(),
                                               TextOf("DescriptiveTerm").c_str(), TextOf("Make").c_str(),
                                               TextOf("physicalPresence").c_str(), terms_);
@@ -411,7 +575,11 @@ bool OSGBHandler::Deliver() {
             if (NoCase(name, "anchorPosition") && v->GetSmallInteger(&small, false))
                 placement.anchor = static_cast<std::uint16_t>(small);
             const char* s = v->GetString(nullptr);
-            if (NoCase(name, "textString") && s) placement.text = HeapText(s);
+            if (NoCase(name, "textString") && s) {
+                if (std::strlen(s) > static_cast<std::size_t>(kGeoMaxTextLength))
+                    return FailFeature(kLexGmlTextTooLong, TextOf("fid"));
+                placement.text = HeapText(s);
+            }
             if (NoCase(name, "descriptiveGroup") && s) {
                 if (NoCase(s, "Historic Interest")) placement.category = 4;
                 if (NoCase(s, "Inland Water")) placement.category = 5;
@@ -420,9 +588,96 @@ bool OSGBHandler::Deliver() {
             }
         }
     }
-    callback_->AddRow(values_, &placement, code, orientation_);
+    const bool taken = callback_->AddRow(values_, &placement, code, orientation_);
     if (placement.text) UtilFree(&placement.text);
-    return true;
+    ++delivered_;
+    // A row the host refused stops the import at its Progress; one the
+    // adaptor could not convert would be lost without a word.
+    if (!taken && callback_->Progress(count_)) return FailFeature(kLexGmlGeometryRefused, TextOf("fid"));
+    return 0;
+}
+
+int OSGBHandler::EndFeature() {
+    state_ = kBetween;
+    for (const auto& [column, text] : joined_)
+        if (GmlValue* v = values_[column]) v->SetString(text.c_str(), kGmlCopy);
+    joined_.clear();
+    bool deliver = true;
+    if (NoCase(className_.c_str(), "TopographicArea")) {
+        bool landform = false;
+        for (std::size_t i = 0; i < columns_->size(); ++i) {
+            GmlValue* v = values_[i];
+            if (!v) continue;
+            const char* name = (*columns_)[i].name;
+            const char* s = v->GetString(nullptr);
+            if (NoCase(name, "descriptiveGroup") && s && NoCase(s, "Landform")) landform = true;
+            std::int16_t level = 0;
+            if (NoCase(name, "physicalLevel") && v->GetSmallInteger(&level, false) && level == 51)
+                landform = true;
+        }
+        deliver = landform != NoCase(requested_.c_str(), "TopographicArea");
+    }
+    // Once a pass has met a ring by reference it delivers nothing more: the
+    // pass that follows the rings' lookup delivers the rest.
+    if (deliver && (collecting_ || refers_)) deliver = false;
+    if (deliver && skip_ > 0) {
+        --skip_;
+        deliver = false;
+    }
+    if (deliver)
+        if (const int stop = Deliver()) return stop;
+    if (!callback_->Progress(count_)) {
+        stopped_ = true;
+        return kSaxStop;
+    }
+    return 0;
+}
+
+int OSGBHandler::AddCoordinates(const UtilString& text, bool inner) {
+    // The whole text of the element, all its chunks, as one ring or part.
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (unsigned char c : text) wide.push_back(c < 0x80 ? char16_t(c) : u'?');
+    ++lists_;
+    if (!codec_->SetCoordinatesText(wide.c_str(), static_cast<std::int32_t>(wide.size()), inner))
+        return FailCoordinates(codec_->LastFault());
+    return 0;
+}
+
+int OSGBHandler::FlushRingMembers() {
+    if (memberCount_ == 0) return 0;
+    memberCount_ = 0;
+    UtilString ring;
+    for (const UtilString& t : members_) {
+        if (!ring.empty()) ring += ' ';
+        ring += t;
+    }
+    members_.clear();
+    return AddCoordinates(ring, membersInner_);
+}
+
+int OSGBHandler::EndGeometry() {
+    if (const int stop = FlushRingMembers()) return stop;
+    geometryEnd_.clear();
+    state_ = kInFeature;
+    GeoObject* g = nullptr;
+    const bool made = codec_->GetGeometry(&g, false);
+    if (current_ < 0 || !values_[current_] || refers_) {
+        // A table without an object column (DepartedFeature) keeps no geometry.
+        delete g;
+        return 0;
+    }
+    if (!made) {
+        delete g;
+        return FailCoordinates(codec_->LastFault());
+    }
+    // A geometry whose lists are all missing (gml:coord points, which are not read) has no place.
+    if (lists_ == 0) {
+        delete g;
+        return FailFeature(kLexGmlNoCoordinates, TextOf("fid"));
+    }
+    values_[current_]->SetGeoObject(g, 0, kGmlAdopt);
+    return 0;
 }
 
 int OSGBHandler::EndElement(const char* uri, const char* local, const char* qname) {
@@ -453,70 +708,99 @@ int OSGBHandler::EndImport(const char* uri, const char* local) {
         case kInFeature:
         case kInGeometry: {
             if (state_ != kWaitFeature && columns_ && Osgb(uri) && NoCase(className_.c_str(), local)) {
-                state_ = kBetween;
-                bool deliver = true;
-                if (NoCase(className_.c_str(), "TopographicArea")) {
-                    bool landform = false;
-                    for (std::size_t i = 0; i < columns_->size(); ++i) {
-                        GmlValue* v = values_[i];
-                        if (!v) continue;
-                        const char* name = (*columns_)[i].name;
-                        const char* s = v->GetString(nullptr);
-                        if (NoCase(name, "descriptiveGroup") && s && NoCase(s, "Landform")) landform = true;
-                        std::int16_t level = 0;
-                        if (NoCase(name, "physicalLevel") && v->GetSmallInteger(&level, false) && level == 51)
-                            landform = true;
-                    }
-                    deliver = landform != NoCase(requested_.c_str(), "TopographicArea");
-                }
-                if (deliver) Deliver();
-                if (!callback_->Progress(count_)) {
-                    stopped_ = true;
-                    return kSaxStop;
-                }
-                return 0;
+                if (state_ == kInGeometry)
+                    if (const int stop = EndGeometry()) return stop;
+                return EndFeature();
             }
             if (state_ == kInGeometry) {
+                // The members of a ring end with the element that holds them.
+                if (!(Osgb(uri) && NoCase(local, "ringMember")))
+                    if (const int stop = FlushRingMembers()) return stop;
                 if ((Osgb(uri) || Gml(uri)) && NoCase(local, "innerBoundaryIs")) inner_ = false;
-                if (geometryEndUri_ == (uri ? uri : "") && NoCase(geometryEnd_.c_str(), local)) {
-                    geometryEnd_.clear();
-                    GeoObject* g = nullptr;
-                    codec_->GetGeometry(&g, false);
-                    if (current_ >= 0 && values_[current_])
-                        values_[current_]->SetGeoObject(g, 0, kGmlAdopt);
-                    else
-                        delete g;
-                    state_ = kInFeature;
-                }
+                if (geometryEndUri_ == (uri ? uri : "") && NoCase(geometryEnd_.c_str(), local))
+                    return EndGeometry();
             }
             return 0;
         }
         case kInColumn:
-            FinishColumn();
             state_ = kInFeature;
-            return 0;
+            return FinishColumn();
         case kInCoordinates: {
-            // The whole text of the element, all its chunks, as one ring or part.
-            std::u16string wide;
-            wide.reserve(coordinates_.size());
-            for (unsigned char c : coordinates_) wide.push_back(c < 0x80 ? char16_t(c) : u'?');
-            if (!codec_->SetCoordinatesText(wide.c_str(), static_cast<std::int32_t>(wide.size()), inner_)) {
-                // The program shows the first insert: the whole reason, with the feature's TOID.
-                UtilString reason = UtilText(kLexGmlCoordinatesInvalid);
-                const std::size_t at = reason.find("^0");
-                if (at != UtilString::npos) reason.replace(at, 2, TextOf("fid"));
-                return Fail(kLexGmlCoordinatesInvalid, reason.c_str());
-            }
             state_ = kInGeometry;
-            return 0;
+            return AddCoordinates(coordinates_, inner_);
         }
         case kInCoord:
+            // Points of gml:coord elements are not read: a geometry that
+            // gives its points so would be lost without a word.
+            if (current_ >= 0 && values_[current_]) return FailFeature(kLexGmlNoCoordinates, TextOf("fid"));
             if (!(Gml(uri) && NoCase(local, "coord"))) state_ = kInFeature;
             return 0;
         default:
             return 0;
     }
 }
+
+// The lookup of rings given by reference: the coordinate list of each
+// feature a ring names (its first gml:coordinates), by its fid.
+class OSGBRingLookup final : public SaxHandlerBase {
+  public:
+    OSGBRingLookup(const std::set<UtilString, std::less<UtilString>, UtilAllocator<UtilString>>& wanted,
+                   OSGBRingTexts* found, GmlImportCallback* callback)
+        : wanted_(wanted), found_(found), callback_(callback) {}
+    int StartElement(const char* uri, const char* local, const char*, const XmlSaxAttribute* attributes,
+                     int count) override {
+        count_ += static_cast<std::int32_t>(std::strlen(local));
+        if (!feature_.empty()) {
+            if (!taken_ && Gml(uri) && NoCase(local, "coordinates")) {
+                inCoordinates_ = true;
+                text_.clear();
+            }
+            return 0;
+        }
+        if (!Osgb(uri) || !dictionary_->IsClass(local)) return 0;
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(attributes[i].localName, "fid") == 0) {
+                const UtilString fid = GmlFromUtf8(attributes[i].value, attributes[i].valueLength);
+                if (wanted_.count(fid)) {
+                    feature_ = local;
+                    featureFid_ = fid;
+                    taken_ = false;
+                }
+            }
+        return 0;
+    }
+    int EndElement(const char* uri, const char* local, const char*) override {
+        count_ += static_cast<std::int32_t>(std::strlen(local));
+        if (inCoordinates_) {
+            inCoordinates_ = false;
+            taken_ = true;
+            (*found_)[featureFid_] = GmlFromUtf8(text_.data(), text_.size());
+        } else if (!feature_.empty() && Osgb(uri) && feature_ == local) {
+            feature_.clear();
+            // Esc stays possible while the file is read again.
+            if (callback_ && !callback_->Progress(count_)) {
+                stopped_ = true;
+                return kSaxStop;
+            }
+        }
+        return 0;
+    }
+    int Characters(const char* text, std::size_t length) override {
+        count_ += static_cast<std::int32_t>(length);
+        if (inCoordinates_) text_.append(text, length);
+        return 0;
+    }
+    bool Stopped() const { return stopped_; }
+
+  private:
+    const std::set<UtilString, std::less<UtilString>, UtilAllocator<UtilString>>& wanted_;
+    OSGBRingTexts* found_;
+    GmlImportCallback* callback_;
+    UtilString feature_, featureFid_;
+    std::string text_;
+    bool inCoordinates_ = false, taken_ = false, stopped_ = false;
+    std::int32_t count_ = 0;
+};
 
 // ---- The reader ----
 
@@ -625,15 +909,38 @@ int OSGBReader::Import(const char* table, GmlValue** values, GmlImportCallback* 
     if (!values || GetColumnCount(table) < 0) return -1;
     handler_->SetMode(kBetween, table);
     handler_->SetRow(callback, values);
-    const int result = Parse();
-    handler_->SetRow(nullptr, nullptr);
+    int result = Parse();
+    bool stopped = handler_->Stopped();
+    if (result == 0 && !handler_->Failed() && !errors_->Failed() && handler_->NeedsRings()) {
+        // Rings given by reference: their features' lists, then the pass
+        // again from the first feature that named one.
+        OSGBRingLookup lookup(handler_->Wanted(), &handler_->Rings(), callback);
+        if (!lookup.Ready()) {
+            result = kSaxStop;
+        } else {
+            errors_->Reset();
+            sax_->PutContentHandler(&lookup);
+            sax_->PutErrorHandler(errors_);
+            result = sax_->ParseURL(CsTextToUtf8(file_, -1, UtilGetCodePage()).c_str());
+            sax_->PutContentHandler(nullptr);
+            sax_->PutErrorHandler(nullptr);
+            stopped = lookup.Stopped();
+        }
+        if (result == 0 && !errors_->Failed()) {
+            handler_->SetMode(kBetween, nullptr);
+            handler_->Resume();
+            result = Parse();
+            stopped = handler_->Stopped();
+        }
+    }
+    const bool failed = handler_->Failed() || errors_->Failed();
+    handler_->EndRow();
     // A file read to its end commits the import; one cut short, unreadable
     // or stopped does not (the reason is in the library's error list).
-    if (result == 0 && !handler_->Failed() && !errors_->Failed()) {
+    if (result == 0 && !failed)
         callback->End();
-    } else if (!handler_->Stopped() && !handler_->Failed() && !errors_->Failed()) {
+    else if (!stopped && !failed)
         UtilErrorFromResource(4, 805, kLexGmlReadFailed, file_, nullptr);
-    }
     return -1;
 }
 

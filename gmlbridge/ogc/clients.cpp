@@ -14,7 +14,7 @@
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
 #include "gmlbridge/base/init.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/ogc/serverlist.h"
 #include "gmlbridge/ogc/wfsdocs.h"
 #include "gmlbridge/ogc/wmscaps.h"

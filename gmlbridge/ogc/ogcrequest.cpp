@@ -13,7 +13,7 @@
 
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "gmlbridge/base/errorlist.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/ogc/clients.h"
 #include "gmlbridge/ogc/wfsdocs.h"
 

@@ -5,14 +5,15 @@
 #include <cstring>
 #include <new>
 
-#include "gmlbridge/base/text.h"
 #include "gmlbridge/base/utilstyles.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/gmlregistry.h"
 #include "gmlbridge/coordsys/paramlist.h"
 #include "gmlbridge/geometry/geocodec.h"
 #include "gmlbridge/geometry/geoobject.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"
+#include "gmlbridge/gml/gmlvalue.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ bool WFSFilterImpl::BindType(int type) {
                 retype(kWfsOperandText);
                 return true;
             }
-            if (type == 2 || type == 3 || type == 4 || type == 8) {
+            if (SchemaTypeIsNumber(type)) {
                 retype(kWfsOperandNumber);
                 return true;
             }

@@ -8,7 +8,7 @@
 
 #include "core/charset.h"
 #include "gmlbridge/base/errorlist.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/gmlregistry.h"
 #include "gmlbridge/coordsys/paramlist.h"

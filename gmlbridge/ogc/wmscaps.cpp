@@ -10,7 +10,7 @@
 
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/ogc/clients.h"
 #include "gmlbridge/ogc/wmsmapdef.h"
 #include "gmlbridge/ogc/wmsmaprequest.h"

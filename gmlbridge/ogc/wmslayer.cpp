@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 WMSSRSEntry::WMSSRSEntry(const char* text) {
     const char* colon = text ? std::strchr(text, ':') : nullptr;

@@ -9,7 +9,7 @@
 
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/ogc/clients.h"
 #include "gmlbridge/ogc/wmsmaprequest.h"
 

@@ -171,6 +171,10 @@ void MdbClearErrors() {
     Errors().clear();
 }
 
+int MdbFail(int code, const std::string& description) {
+    return Fail(code, description);
+}
+
 int MdbOpen(const char* path, MdbDatabase** database) {
     MdbClearErrors();
     *database = nullptr;
@@ -233,28 +237,6 @@ int MdbTableNames(MdbDatabase* db, std::vector<std::string>* names) {
             names->push_back(e->object_name);
     }
     return kMdbOk;
-}
-
-int MdbCreateDatabase(const char* path) {
-    MdbClearErrors();
-    return Fail(kMdbErrReadOnly,
-                std::string("Cannot create '") + (path ? path : "") +
-                    "': Access databases are read-only here (the reader cannot write them).");
-}
-
-int MdbChangeDesign(MdbDatabase*, const char* tableName) {
-    MdbClearErrors();
-    return Fail(kMdbErrReadOnly,
-                std::string("Cannot change table '") + (tableName ? tableName : "") +
-                    "': Access databases are read-only here (the reader cannot write them).");
-}
-
-int MdbTableWrite(MdbTable* table) {
-    MdbClearErrors();
-    std::string name = table && table->def ? table->def->name : "";
-    return Fail(kMdbErrReadOnly,
-                "Cannot update table '" + name +
-                    "': Access databases are read-only here (the reader cannot write them).");
 }
 
 int MdbTableOpen(MdbDatabase* db, const char* name, MdbTable** table) {

@@ -1,7 +1,6 @@
 #pragma once
-// Access databases read through mdbtools (Jet 3 and Jet 4 files). The engine
-// only reads: every call that would change a database or a table fails with
-// kMdbErrReadOnly and its reason. Failures keep their errors (code and
+// Access databases read through mdbtools (Jet 3 and Jet 4 files); the writer
+// beside it (jetwrite.h) changes them. Failures keep their errors (code and
 // description) until the next call that starts work; nothing here reports.
 #include <cstdint>
 #include <string>
@@ -71,6 +70,8 @@ struct MdbTable;
 // The errors of the last failed call, first to last.
 const std::vector<MdbError>& MdbErrors();
 void MdbClearErrors();
+// Adds an error to the list; gives its code.
+int MdbFail(int code, const std::string& description);
 
 // Opens a database file for reading; 0 or an error code.
 int MdbOpen(const char* path, MdbDatabase** database);
@@ -79,10 +80,6 @@ void MdbClose(MdbDatabase* database);
 const char* MdbVersionText(const MdbDatabase* database);
 // The user tables (no system, hidden or linked tables), in catalog order.
 int MdbTableNames(MdbDatabase* database, std::vector<std::string>* names);
-
-// Changes to databases are not possible: these fail with kMdbErrReadOnly.
-int MdbCreateDatabase(const char* path);
-int MdbChangeDesign(MdbDatabase* database, const char* tableName);
 
 int MdbTableOpen(MdbDatabase* database, const char* name, MdbTable** table);
 void MdbTableClose(MdbTable* table);
@@ -97,5 +94,3 @@ std::uint32_t MdbTableLocator(const MdbTable* table);
 int MdbTableSeekLocator(MdbTable* table, std::uint32_t locator);
 // The value of a field of the current record; 0 for a field out of range.
 int MdbTableValue(const MdbTable* table, int field, MdbValue* value);
-// Record changes: kMdbErrReadOnly.
-int MdbTableWrite(MdbTable* table);

@@ -430,6 +430,11 @@ struct PwlNativeFileDialog {
     // choosing it ends the dialog with answer 3, so the caller shows its
     // server-table chooser in the dialog's place.
     int server_entry;
+    // A button of the caller's below the type list (its text in the system
+    // character set, '&' before its key), null none: pressing it ends the
+    // dialog with answer 4 and the path typed so far in `file`, for the
+    // caller to show the dialog again after its own.
+    const char* extra_button;
     // An open dialog in which several files may be chosen: each chosen full
     // path goes to add_chosen, in order (`file` holds the first). Null: one file.
     void (*add_chosen)(void* context, const char* path);
@@ -455,6 +460,8 @@ void pwl_native_fdlg_directory(void* dialog, char* buffer, int size);
 // The radio buttons: 1 the program's places, 0 the system's; and whether a bar is shown.
 void pwl_native_fdlg_choose_places(void* dialog, int ours);
 int pwl_native_fdlg_bar_visible(void* dialog, int ours);
+// A press of the caller's button; 0 when the dialog has none.
+int pwl_native_fdlg_press_extra(void* dialog);
 #endif
 
 // The folder chooser: folder holds the starting folder and receives the

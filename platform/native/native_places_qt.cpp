@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStyle>
@@ -212,5 +213,13 @@ void pwl_native_fdlg_choose_places(void* dialog, int ours) {
 int pwl_native_fdlg_bar_visible(void* dialog, int ours) {
     PlacesBar* b = BarOf(dialog);
     return b && b->shown(ours != 0) ? 1 : 0;
+}
+
+int pwl_native_fdlg_press_extra(void* dialog) {
+    auto* d = static_cast<QFileDialog*>(dialog);
+    auto* button = d ? d->findChild<QPushButton*>(QStringLiteral("orvaneExtraButton")) : nullptr;
+    if (!button) return 0;
+    button->click();
+    return 1;
 }
 #endif

@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
@@ -2989,8 +2990,10 @@ PwlNativeFileDialogDriver gFileDialogDriver = nullptr;
 void* gFileDialogContext = nullptr;
 #endif
 
-// The answer of a file dialog whose server entry was chosen.
+// The answer of a file dialog whose server entry was chosen, and of one
+// whose caller's button was pressed.
 constexpr int kFileDialogServerAnswer = 3;
+constexpr int kFileDialogExtraAnswer = 4;
 
 // A dialog of the toolkit's own, run to its end: the input that came after
 // what ended it waits until its caller has the answer, as after the layer's
@@ -3018,7 +3021,8 @@ int execFileDialog(QFileDialog& dlg) {
     if (gFileDialogDriver) {
         dlg.show();
         answer = gFileDialogDriver(&dlg, gFileDialogContext) == 2 ? QDialog::Accepted : QDialog::Rejected;
-        if (dlg.result() == kFileDialogServerAnswer) answer = kFileDialogServerAnswer;
+        if (dlg.result() == kFileDialogServerAnswer || dlg.result() == kFileDialogExtraAnswer)
+            answer = dlg.result();
         dlg.hide();
     } else
 #endif
@@ -3079,8 +3083,36 @@ int fileDialog(PwlNativeFileDialog* fd) {
             });
         }
     }
+    if (fd->extra_button) {
+        // The caller's button below the type list.
+        auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
+        auto* button = new QPushButton(fromSys(fd->extra_button), &dlg);
+        button->setObjectName(QStringLiteral("orvaneExtraButton"));
+        button->setAutoDefault(false);
+        if (grid)
+            grid->addWidget(button, grid->rowCount(), 0);
+        else if (dlg.layout())
+            dlg.layout()->addWidget(button);
+        // The dialog ends for the press, keeping what was typed; the caller
+        // shows it again after its own dialog, which no modal dialog then blocks.
+        QObject::connect(button, &QPushButton::clicked, &dlg, [&dlg] {
+            auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            const QString typed = name ? name->text() : QString();
+            const QString path = typed.isEmpty()                 ? dlg.directory().absolutePath() + "/"
+                                 : QFileInfo(typed).isAbsolute() ? typed
+                                                                 : dlg.directory().absoluteFilePath(typed);
+            dlg.setProperty("orvaneExtraPath", path);
+            static_cast<QDialog&>(dlg).done(kFileDialogExtraAnswer);
+        });
+    }
     int answer = execFileDialog(dlg);
     if (answer == kFileDialogServerAnswer) return kFileDialogServerAnswer;
+    if (answer == kFileDialogExtraAnswer) {
+        QByteArray path = dlg.property("orvaneExtraPath").toString().toUtf8();
+        if (path.size() >= static_cast<int>(sizeof fd->file)) return 1;
+        std::memcpy(fd->file, path.constData(), static_cast<size_t>(path.size()) + 1);
+        return kFileDialogExtraAnswer;
+    }
     if (answer != QDialog::Accepted) return 1;
     QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return 1;

@@ -142,12 +142,47 @@ void UnlinkChildren(XmlDoc* owner, xmlNodePtr node) {
     }
 }
 
+// The text with every character XML 1.0 cannot hold (the control
+// characters but tab, line feed and carriage return; U+FFFE and U+FFFF; a
+// byte that is no part of a UTF-8 character) as the replacement character
+// "_": written as it stands, it would make the document no XML at all.
+std::string XmlCharsHeld(const char* text) {
+    std::string out;
+    if (!text) return out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const unsigned c = *p;
+        int length = c < 0x80             ? 1
+                     : (c & 0xE0) == 0xC0 ? 2
+                     : (c & 0xF0) == 0xE0 ? 3
+                     : (c & 0xF8) == 0xF0 ? 4
+                                          : 0;
+        unsigned code = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+            code = code << 6 | (p[i] & 0x3F);
+        }
+        const bool held = length > 0 && (code >= 0x20 || code == 0x09 || code == 0x0A || code == 0x0D) &&
+                          !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF &&
+                          code <= 0x10FFFF;
+        if (held)
+            out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+        else
+            out += '_';
+        p += length > 0 ? length : 1;
+    }
+    return out;
+}
+
 // A text node as the node's one child (an element's or an attribute's content).
 bool SetOnlyText(xmlNodePtr node, const char* text) {
     XmlDoc* owner = static_cast<XmlDoc*>(node->doc ? node->doc->_private : nullptr);
     UnlinkChildren(owner, node);
     if (!text || !*text) return true;
-    xmlNodePtr t = xmlNewDocText(node->doc, X(text));
+    xmlNodePtr t = xmlNewDocText(node->doc, X(XmlCharsHeld(text).c_str()));
     if (!t) return false;
     t->parent = node;
     node->children = node->last = t;
@@ -460,7 +495,8 @@ XmlNode* XmlDocCreateElement(XmlDoc* owner, const char* qualifiedName, const cha
 
 XmlNode* XmlDocCreatePI(XmlDoc* owner, const char* target, const char* data) {
     if (!owner || !target || !*target) return nullptr;
-    xmlNodePtr node = xmlNewDocPI(owner->doc, X(target), data ? X(data) : nullptr);
+    const std::string held = XmlCharsHeld(data);
+    xmlNodePtr node = xmlNewDocPI(owner->doc, X(target), data ? X(held.c_str()) : nullptr);
     Float(owner, node);
     return W(node);
 }
@@ -556,7 +592,7 @@ bool XmlNodeSetText(XmlNode* node, const char* text) {
         case XML_CDATA_SECTION_NODE:
         case XML_COMMENT_NODE:
         case XML_PI_NODE:
-            xmlNodeSetContent(n, X(text ? text : ""));
+            xmlNodeSetContent(n, X(XmlCharsHeld(text).c_str()));
             return true;
         default:
             return false;
@@ -651,7 +687,8 @@ bool XmlNodeNamespaceAt(const XmlNode* node, int index, std::string* name, std::
 bool XmlNodeSetAttribute(XmlNode* element, const char* qualifiedName, const char* value) {
     xmlNodePtr n = N(element);
     if (!n || n->type != XML_ELEMENT_NODE || !qualifiedName || !*qualifiedName) return false;
-    if (!value) value = "";
+    const std::string held = XmlCharsHeld(value);
+    value = held.c_str();
     std::string prefix, local;
     SplitName(qualifiedName, &prefix, &local);
     if (prefix == "xmlns" || (prefix.empty() && local == "xmlns")) {

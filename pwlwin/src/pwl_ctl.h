@@ -196,6 +196,8 @@ using PwlDlgTestDriver = void (*)(PwlWindow* dialog, void* context);
 void pwl_dlg_set_test_driver(PwlDlgTestDriver driver, void* context);
 // The answer file dialogs give in a run without a display (null: cancel).
 void pwl_dlg_set_test_file(const char* path);
+// The next file dialog that offers server tables answers with that entry.
+void pwl_dlg_set_test_server_entry(int on);
 // The answer of the folder chooser in a run without a display (null or empty: cancel).
 void pwl_dlg_set_test_folder(const char* folder);
 #endif

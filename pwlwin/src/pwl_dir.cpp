@@ -297,6 +297,7 @@ namespace {
 #if ORV_TEST_HOOKS
 std::string gTestFile;
 bool gTestFileSet = false;
+bool gTestServerEntry = false;
 #endif
 
 void addChosen(void* context, const char* path) {
@@ -346,7 +347,10 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open, std::vector<
         // Nobody can choose: the dialog is cancelled, and the program is told.
         pwl_err_raise(31010);
 #if ORV_TEST_HOOKS
-        if (gTestFileSet) {
+        if (gTestServerEntry && fd.server_entry > 0) {
+            gTestServerEntry = false;
+            answer = 3;
+        } else if (gTestFileSet) {
             copyBounded(fd.file, sizeof fd.file, gTestFile);
             answer = gTestFile.empty() ? 1 : 2;
             if (several && answer == 2) several->push_back(fd.file);
@@ -357,9 +361,11 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open, std::vector<
         answer = d->file_dialog(&fd);
         pwl_win_modal_end(&run);
     }
-    // 3: the server entry was chosen; the caller takes over.
+    // 3: the server entry was chosen; the caller takes over. 4: the caller's
+    // button was pressed, the path typed so far given back.
     if (answer == 3 && fd.server_entry > 0) return 3;
-    if (answer != 2) return answer == 1 ? 1 : 0;
+    const bool extra = answer == 4 && fd.extra_button;
+    if (answer != 2 && !extra) return answer == 1 ? 1 : 0;
     std::string path = fd.file;
     if (path.size() > kDirMax + 256) return 0;
     size_t slash = path.find_last_of('/');
@@ -370,7 +376,7 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open, std::vector<
     copyBounded(spec->type, sizeof spec->type,
                 dot == std::string::npos ? std::string() : name.substr(dot + 1));
     copyBounded(spec->directory, sizeof spec->directory, folder);
-    return 2;
+    return extra ? 4 : 2;
 }
 
 }  // namespace
@@ -379,6 +385,10 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open, std::vector<
 void pwl_dlg_set_test_file(const char* path) {
     gTestFileSet = path != nullptr;
     gTestFile = path ? path : "";
+}
+
+void pwl_dlg_set_test_server_entry(int on) {
+    gTestServerEntry = on != 0;
 }
 #endif
 

@@ -447,6 +447,41 @@ TEST_F(DbmsDialogs, SaveCopyOnServerNamesANewTableAndCopiesItsRows) {
     EXPECT_NE(ReadTextFile(file).find("ODBC"), std::string::npos) << ReadTextFile(file);
 }
 
+// File > Save Copy As, the type list's server entry: the copy goes to a new
+// table on the server as Save Copy on Server makes it, read back with sqlite3.
+TEST_F(DbmsDialogs, SaveCopyAsToAServerTableCopiesTheRowsThere) {
+    DbmsSqlite(db, "drop table if exists saved_towns");
+    ASSERT_TRUE(ExecStatementText(
+        ("Create Table Towns (Name Char (20), Pop Integer) File \"" + dir + "/towns.tab\"").c_str(), 0));
+    ASSERT_TRUE(ExecStatementText("Insert Into Towns (Name, Pop) Values (\"Ash\", 12)", 0));
+    ASSERT_TRUE(ExecStatementText("Commit Table Towns", 0));
+    gDbmsActs["Choose Table"] = [](PwlWindow* d) {
+        PwlWindow* list = pwl_ctl_get(d, 4);
+        for (int i = 0; list && i < pwl_list_count(list); ++i) {
+            char item[64] = "";
+            pwl_list_get_text(list, i, item, sizeof item);
+            pwl_list_select(list, i, std::string(item) == "Towns" ? 1 : 0);
+        }
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Name the Server Table of the Copy"] = [](PwlWindow* d) {
+        DlgDriveType(d, 531, "saved_towns");
+        DlgDrivePress(d, 1);
+    };
+    const std::string file = dir + "/saved towns.tab";
+    pwl_dlg_set_test_file(file.c_str());
+    pwl_dlg_set_test_server_entry(1);
+    EXPECT_TRUE(DbmsDispatch(106)) << gDbmsSeen << OrvTestQueuedIds();
+    pwl_dlg_set_test_server_entry(0);
+    pwl_dlg_set_test_file(nullptr);
+    EXPECT_NE(StatementWindowText().find("Commit Table Towns As \"" + file +
+                                         "\" Type ODBC Connection 1 Table "
+                                         "\"saved_towns\""),
+              std::string::npos)
+        << StatementWindowText();
+    EXPECT_EQ(DbmsSqlite(db, "select Name, Pop from saved_towns"), "Ash|12\n");
+}
+
 // Closing a linked table with edits asks where they go; each answer as the
 // server and the table's own file then hold the row. Cancel keeps it open.
 TEST_F(DbmsDialogs, ClosingALinkedTableAsksWhereItsEditsGo) {

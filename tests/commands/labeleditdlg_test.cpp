@@ -13,6 +13,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
 #include "mapwin/labeledit.h"
+#include "mapwin/labellists.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
@@ -48,8 +49,8 @@ struct LabelEditDialog : ::testing::Test {
         text += "Set Map Layer 1 Label With Str$(A) Auto On\n";
         ASSERT_TRUE(RunMapText(text)) << OrvTestQueuedIds();
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
-        layer = LayerListNth(&rec->layers, 0);
+        ASSERT_TRUE(ViewSquare(rec, 1000));
+        layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(layer, nullptr);
         ErrClear();
     }
@@ -65,14 +66,15 @@ struct LabelEditDialog : ::testing::Test {
     // A copy of the placed label of row 1 (the caller frees it); null when none.
     MemHandle PlacedLabel() {
         MemHandle obj = nullptr;
-        if (!MapWinRedrawNow(w) || !LayerLabelFindByID(layer, nullptr, 1, 1) ||
+        if (!MapWinRedrawNow(MapWinFromWindow(w)) ||
+            !LayerLabelFindByID(static_cast<MapLabelState*>(rec->labelState), layer, nullptr, 1, 1) ||
             !LayerLabelInfo(layer, 1, &obj, nullptr, nullptr, nullptr, nullptr))
             return nullptr;
         return obj;
     }
     bool Edited() {
         std::int16_t edited = 0;
-        LayerLabelFindByID(layer, nullptr, 1, 1);
+        LayerLabelFindByID(static_cast<MapLabelState*>(rec->labelState), layer, nullptr, 1, 1);
         LayerLabelInfo(layer, 0, nullptr, nullptr, &edited, nullptr, nullptr);
         return edited != 0;
     }

@@ -96,7 +96,7 @@ void LcRunCase(LayerCtlDiff* f, const LcDiffCase& c) {
     c.edit(f);
     const std::vector<std::string>& expected = c.statements;
     std::vector<std::string> got =
-        LayerControlStatements(&f->working, f->map->cosmeticLayer, &f->map->layers, f->map);
+        LayerControlStatements(&f->working, f->map->content->cosmeticLayer, &f->map->content->layers, f->map);
     ASSERT_EQ(expected.size(), got.size()) << [&] {
         std::string all;
         for (const std::string& s : got) all += "[" + s + "]\n";
@@ -118,23 +118,25 @@ void LcRunCase(LayerCtlDiff* f, const LcDiffCase& c) {
     if (!text.empty()) {
         ASSERT_TRUE(RunText(text)) << OrvTestQueuedIds() << "\n" << text;
     }
-    EXPECT_EQ(f->Names(&f->map->layers), [&] {
+    EXPECT_EQ(f->Names(&f->map->content->layers), [&] {
         std::vector<std::string> n = f->Names(&f->working);
         n.erase(n.begin());
         return n;
     }());
-    LayerRec* m = f->map->layers.first;
+    LayerRec* m = f->map->content->layers.first;
     for (LayerRec* w = f->working.first->next; w && m; w = w->next, m = m->next) {
         EXPECT_EQ(w->displayMode != kLayerDisplayOff, m->displayMode != kLayerDisplayOff);
         EXPECT_EQ(w->flags & (kLayerEditable | kLayerSelectable),
                   m->flags & (kLayerEditable | kLayerSelectable));
     }
     EXPECT_EQ(f->working.first->flags & (kLayerEditable | kLayerSelectable),
-              f->map->cosmeticLayer->flags & (kLayerEditable | kLayerSelectable));
+              f->map->content->cosmeticLayer->flags & (kLayerEditable | kLayerSelectable));
     // Nothing differs any more.
     LayerList again{};
     ASSERT_TRUE(LayerControlWorkingList(f->map, &again));
-    EXPECT_TRUE(LayerControlStatements(&again, f->map->cosmeticLayer, &f->map->layers, f->map).empty());
+    EXPECT_TRUE(
+        LayerControlStatements(&again, f->map->content->cosmeticLayer, &f->map->content->layers, f->map)
+            .empty());
     LayerListFree(&again);
 }
 
@@ -150,7 +152,7 @@ void LcAddExtra(LayerCtlDiff* f) {
     ASSERT_NE(nullptr, table);
     LayerInit(l, table);
     l->controlPosition = -1;
-    l->map = f->map;
+    l->map = f->map->content;
     int index = 0;
     LayerListInsertByClass(&f->working, l, &index);
 }

@@ -77,7 +77,8 @@ struct LayerCtlThemes : ::testing::Test {
     }
     bool Apply() {
         std::string text;
-        for (const std::string& s : LayerControlStatements(&working, map->cosmeticLayer, &map->layers, map))
+        for (const std::string& s :
+             LayerControlStatements(&working, map->content->cosmeticLayer, &map->content->layers, map))
             text += s + "\n";
         return text.empty() || RunText(text);
     }
@@ -85,15 +86,15 @@ struct LayerCtlThemes : ::testing::Test {
 
 TEST_F(LayerCtlThemes, TheThemeStandsAboveItsBaseAndMovesWithIt) {
     // The theme went in right above the zones, under the sites.
-    EXPECT_EQ((std::vector<std::string>{sites, zones + "(1)", zones}), Names(&map->layers, false));
+    EXPECT_EQ((std::vector<std::string>{sites, zones + "(1)", zones}), Names(&map->content->layers, false));
     // The zones' group moved to the top, as the Up button moves it.
     std::vector<LayerRec*> rows = Rows();
     LayerList list{};
     for (int i : {0, 2, 3, 1}) LayerListInsert(&list, rows[static_cast<std::size_t>(i)], 0);
     working = list;
     ASSERT_TRUE(Apply()) << OrvTestQueuedIds();
-    EXPECT_EQ((std::vector<std::string>{zones + "(1)", zones, sites}), Names(&map->layers, false));
-    EXPECT_NE(nullptr, map->layers.first->theme);
+    EXPECT_EQ((std::vector<std::string>{zones + "(1)", zones, sites}), Names(&map->content->layers, false));
+    EXPECT_NE(nullptr, map->content->layers.first->theme);
 }
 
 TEST_F(LayerCtlThemes, RemovingTheBaseTakesItsThemeAlong) {
@@ -105,7 +106,7 @@ TEST_F(LayerCtlThemes, RemovingTheBaseTakesItsThemeAlong) {
     LayerFree(nullptr, rows[3]);
     working = list;
     ASSERT_TRUE(Apply()) << OrvTestQueuedIds();
-    EXPECT_EQ((std::vector<std::string>{sites}), Names(&map->layers, false));
+    EXPECT_EQ((std::vector<std::string>{sites}), Names(&map->content->layers, false));
 }
 
 }  // namespace

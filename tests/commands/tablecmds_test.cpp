@@ -27,6 +27,8 @@
 #include "tests/commands/dlgdrive.h"
 #include "tests/frame/frame_support.h"
 #include "tests/support/jetwriter.h"
+#include "tests/support/mdbcheck.h"
+#include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -189,6 +191,59 @@ TEST_F(TableCommands, SaveCopyAsDbaseWritesTheCopyUnderTheTableName) {
     ASSERT_TRUE(Exists(dir + "/copy.dbf"));
     ASSERT_TRUE(ExecStatementText(("Open Table \"" + dir + "/copy.tab\" As Cp").c_str(), 0));
     EXPECT_EQ(RowsOf("Cp"), 2);
+}
+
+// Save Copy As to an Access database: the new table's dialog names the
+// table; the copy is read back with mdbtools.
+TEST_F(TableCommands, SaveCopyAsAnAccessDatabaseNamesTheNewTable) {
+    ORV_REQUIRE_MDB_TOOLS();
+    int asked = 0;
+    gTableCmdAct = [&](PwlWindow* d, const std::string& title) {
+        // The question whether a table of that name is replaced is asked under the same title.
+        if (title != "New Access Table" || !pwl_ctl_get(d, 6)) {
+            DlgDrivePress(d, gAnswerButton);
+            return;
+        }
+        ++asked;
+        pwl_win_set_title(pwl_ctl_get(d, 5), "Copied Towns");
+        DlgDrivePress(d, 1);
+    };
+    for (int round = 0; round < 2; ++round) {
+        gChoose = {round == 0 ? "Towns" : "Other"};
+        pwl_dlg_set_test_file((dir + "/shared.mdb").c_str());
+        EXPECT_TRUE(Command(106)) << OrvTestQueuedIds();
+    }
+    EXPECT_EQ(asked, 2) << Echo() << OrvTestQueuedIds();
+    const std::string db = dir + "/shared.mdb";
+    EXPECT_NE(Echo().find("Commit Table Towns As \"" + dir + "/shared.tab\" Type ACCESS Database \"" + db +
+                          "\" Version 4.0 Table \"Copied Towns\""),
+              std::string::npos)
+        << Echo();
+    // The second copy goes into the database the first made, replacing its namesake.
+    EXPECT_NE(Echo().find("Commit Table Other As \"" + dir + "/shared.tab\" Type ACCESS Database \"" + db +
+                          "\" Table \"Copied Towns\""),
+              std::string::npos)
+        << Echo();
+    EXPECT_EQ(MdbToolRows(db, "Copied Towns"), (std::vector<std::string>{"ORV_ID|Name|Pop|Area"}));
+    EXPECT_EQ(MdbToolTables(db), (std::vector<std::string>{"Copied Towns"}));
+}
+
+// The save dialog's hook: no projection button for a table without a map;
+// a copy whose projection was not changed carries no CoordSys clause (the
+// button's press and its clause are driven on the desktop).
+TEST_F(TableCommands, SaveCopyAsWithoutAProjectionChoiceAddsNoCoordSysClause) {
+    struct HookRecord {
+        std::int16_t showProjection = 0;
+        std::int16_t projectionChanged = 0;
+    };
+    HookRecord none;
+    EXPECT_EQ(SaveAsDlgHook(3, 1, "", &none), 0);
+    ASSERT_TRUE(ExecStatementText("Create Map For Towns CoordSys Earth Projection 1, 104", 0));
+    pwl_dlg_set_test_file((dir + "/mapped copy.tab").c_str());
+    gChoose = {"Towns"};
+    EXPECT_TRUE(Command(106)) << OrvTestQueuedIds();
+    EXPECT_NE(Echo().find("Commit Table Towns As"), std::string::npos) << Echo();
+    EXPECT_EQ(Echo().find("CoordSys"), std::string::npos) << Echo();
 }
 
 TEST_F(TableCommands, SaveQueryWritesTheSelectAsATableThatOpensAgain) {

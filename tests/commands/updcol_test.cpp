@@ -245,13 +245,13 @@ TEST_F(UpdateColumnRun, LayerListsNameTheLayersAndGiveTheChosenOneBack) {
     std::vector<std::string> all, themable;
     std::string chosen;
     gUpdColAct = [&](PwlWindow* d) {
-        DlgFillNamedList(d, 4, &map->layers, nullptr, kPickNoneEntry);
+        DlgFillNamedList(d, 4, &map->content->layers, nullptr, kPickNoneEntry);
         all = DlgDriveListTexts(d, 4);
         DlgDriveChoose(d, 4, "Sites");
-        LayerRec* layer = DlgGetListItemByName(d, 4, &map->layers);
+        LayerRec* layer = DlgGetListItemByName(d, 4, &map->content->layers);
         chosen = layer && layer->table ? layer->table->alias : "";
         // Only the regions' layer can take a theme.
-        DlgFillNamedList(d, 4, &map->layers, LayerFilterEditableThemable, 0);
+        DlgFillNamedList(d, 4, &map->content->layers, LayerFilterEditableThemable, 0);
         themable = DlgDriveListTexts(d, 4);
         DlgDrivePress(d, 2);
     };

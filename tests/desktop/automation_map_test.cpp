@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/busrun.h"
+#include "tests/support/xdesk.h"
 
 namespace {
 
@@ -206,6 +207,93 @@ TEST(AutomationMap, RenderAndExportDrawOnceAndAnUnchangedMapIsNotDrawnAgain) {
         step.act();
         EXPECT_EQ(Joined(NewDraws(log, &seen)), Joined(step.draws)) << n << ": " << step.what;
     }
+    RunResult end = s.Finish();
+    EXPECT_TRUE(end.Succeeded()) << end.Describe();
+}
+
+// The map generator holds the map its workspace's map window shows: with
+// the window closed (no window left to export, count or ask) it still exports
+// that map, pixel for pixel as the window exported it, and its view
+// operations, properties and searches go on working on it.
+TEST(AutomationMap, TheGeneratorExportsItsMapWhenNoWindowShowsItAnyMore) {
+    ORV_REQUIRE_BUS_TOOLS();
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string ws = o.folder + "/held.kws";
+    ASSERT_TRUE(WriteTextFile(
+        ws, std::string(kWorkspaceHeader) + "Create Table Held (Name Char(20)) File \"" + o.folder +
+                "/held.tab\"\n"
+                "Create Map For Held CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                "Dim o As Object\n"
+                "Create Region Into Variable o 1 5 (100, 100) (900, 100) (900, 900) (100, 900) (100, 100) "
+                "Pen (3, 2, 32768) Brush (2, 13434828, 16777215)\n"
+                "Insert Into Held (Name, Obj) Values (\"Shire\", o)\n"
+                "Create Line Into Variable o (50, 80) (950, 950) Pen (3, 2, 16711680)\n"
+                "Insert Into Held (Name, Obj) Values (\"Road\", o)\n"
+                "Create Point Into Variable o (300, 650) Symbol (34, 255, 18)\n"
+                "Insert Into Held (Name, Obj) Values (\"Mill\", o)\n"
+                "Map From Held\n"
+                "Set Map Center (500, 500) Zoom 1200 Units \"m\"\n"));
+    AutomationSession s(o);
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    const std::string gen = s.Get(s.App(), "IOrvane", "OVMapGen").Text();
+    ASSERT_FALSE(gen.empty());
+    BusAnswer set = s.Set(gen, "IOVMapGen", "Workspace", DbusValue::Text(ws));
+    ASSERT_TRUE(set.ok) << set.Describe() << "\n" << s.Program().Err();
+    ASSERT_TRUE(s.Set(gen, "IOVMapGen", "LongLat", DbusValue::Bool(false)).ok);
+    ASSERT_TRUE(s.Set(gen, "IOVMapGen", "ImageWidth", DbusValue::Int32(400)).ok);
+    ASSERT_TRUE(s.Set(gen, "IOVMapGen", "ImageHeight", DbusValue::Int32(300)).ok);
+    auto exportTo = [&](const std::string& name, Image* image) {
+        const std::string png = o.folder + "/" + name + ".png";
+        BusAnswer a = s.Call(gen, "IOVMapGen", "ExportMap", {DbusValue::Text("PNG"), DbusValue::Text(png)});
+        EXPECT_TRUE(a.ok) << name << ": " << a.Describe() << "\n" << s.Program().Err();
+        EXPECT_TRUE(image->LoadPng(png)) << name;
+    };
+    ASSERT_TRUE(s.Call(gen, "IOVMapGen", "RenderMap").ok);
+    Image shown;
+    exportTo("shown", &shown);
+    ASSERT_EQ(shown.width, 400);
+    ASSERT_EQ(shown.height, 300);
+    const long shire = CountColour(shown, Rgb{204, 255, 204});
+    EXPECT_GT(shire, 400 * 300 / 5) << "the region's brush";
+    EXPECT_GT(CountColour(shown, Rgb{255, 0, 0}), 50) << "the road";
+
+    // The window goes: no window is left that shows the map.
+    const std::string id = s.Eval("FrontWindow()").Text();
+    ASSERT_NE(std::atoi(id.c_str()), 0) << id;
+    BusAnswer close = s.Do("Close Window " + id);
+    ASSERT_TRUE(close.ok) << close.Describe();
+    EXPECT_EQ(s.Eval("NumWindows()").Text(), "0");
+    EXPECT_FALSE(s.Eval("WindowInfo(" + id + ", 3)").ok) << "the map window is gone";
+
+    // The generator's map as the window exported it.
+    Image held;
+    exportTo("held", &held);
+    ASSERT_EQ(held.width, 400);
+    ASSERT_EQ(held.height, 300);
+    EXPECT_EQ(CountDiffering(shown, held), 0) << "the map drawn without its window";
+    EXPECT_NEAR(Number(s.Get(gen, "IOVMapGen", "Zoom")), 1200, 1e-6);
+
+    // Its view goes on changing: ZoomMap halves the width; the centre stays.
+    ASSERT_TRUE(s.Call(gen, "IOVMapGen", "ZoomMap", {DbusValue::Double(2)}).ok);
+    ASSERT_TRUE(s.Call(gen, "IOVMapGen", "RefreshProperties").ok);
+    EXPECT_NEAR(Number(s.Get(gen, "IOVMapGen", "Zoom")), 600, 1e-6);
+    EXPECT_NEAR(Number(s.Get(gen, "IOVMapGen", "CenterX")), 500, 1e-6);
+    Image zoomed;
+    exportTo("zoomed", &zoomed);
+    EXPECT_GT(CountDiffering(held, zoomed), 1000) << "the zoomed map";
+    EXPECT_GT(CountColour(zoomed, Rgb{204, 255, 204}), shire)
+        << "nearer, the region fills more of the picture";
+    // Its searches still find the map's objects: the region under the centre.
+    BusAnswer hit = s.Call(gen, "IOVMapGen", "SearchPoint", {DbusValue::Double(500), DbusValue::Double(500)});
+    ASSERT_TRUE(hit.ok) << hit.Describe();
+    const std::string info = hit.Text();
+    ASSERT_NE(info, "/");
+    EXPECT_EQ(s.Get(info, "IOVSearchInfo", "TableName").Text(), "Held");
+    EXPECT_TRUE(s.Call(info, "org.orvane.Runtime.Unknown", "Release").ok);
     RunResult end = s.Finish();
     EXPECT_TRUE(end.Succeeded()) << end.Describe();
 }

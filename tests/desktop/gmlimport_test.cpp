@@ -333,3 +333,63 @@ TEST_F(GmlImportOnDesk, ExistingTablesAreReplacedOnlyWhenFree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every table of a file one table of which holds a feature that cannot be
+// read (a line of one point): the other tables are made and shown as maps,
+// and one box at the end names the table that was not made.
+TEST_F(GmlImportOnDesk, AllTablesGoOnPastATableThatFails) {
+    std::string why;
+    const std::string file =
+        osgbfixture::Header() + osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
+        osgbfixture::Line("1000000000000002", "Building", "530000,180000") +
+        osgbfixture::Point("1000000000000003", "Terrain And Height", "Spot Height", "530050,180050") +
+        osgbfixture::Footer();
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/three.gml", file));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {options.workDir + "/three.gml"}, options, &why)) << why;
+    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 250);
+    // The entry for every table is chosen already.
+    desk.Activate(dialog.id);
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    ASSERT_TRUE(GmlAcceptFolder(desk, app));
+    // The table after the one that fails is made too.
+    for (const char* table : {"TopographicArea", "TopographicPoint"}) {
+        const std::string tab = options.workDir + "/three_" + table + ".TAB";
+        ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(tab).empty(); }, ScaledMs(10000)))
+            << table << " not made\n"
+            << app.Err() << GmlFolderListing(options.workDir);
+    }
+    WindowInfo frame = app.WaitForTitle("Orvane", ScaledMs(10000));
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
+    const long pid = app.Pid();
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == pid && w.viewable && !w.overrideRedirect && w.id != frame.id &&
+                   w.area.w < frame.area.w / 2;
+        },
+        ScaledMs(15000));
+    ASSERT_NE(box.id, 0u) << "the table that failed was not told\n" << app.Err();
+    KeepShot(desk.WaitForStill(desk.Info(box.id).area, 200), "gml-import-one-failed");
+    desk.Activate(box.id);
+    WaitUntil([&] { return desk.FocusWindow() == box.id; }, ScaledMs(3000));
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(10000)));
+    // The tables made are shown: the spot height's red symbol on the last map.
+    const Rgb spot{255, 0, 0};
+    EXPECT_TRUE(
+        WaitUntil([&] { return CountColour(desk.Shot(), spot, frame.area, 2) > 20; }, ScaledMs(10000)))
+        << "the tables made are not shown\n"
+        << app.Err();
+    KeepShot(desk.WaitForStill(frame.area, 500), "gml-import-some-shown");
+    EXPECT_TRUE(ReadTextFile(options.workDir + "/three_TopographicLine.TAB").empty())
+        << GmlFolderListing(options.workDir);
+    RunResult ended = app.Close();
+    EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
+}
+
+}  // namespace

@@ -155,15 +155,27 @@ TEST(LabelToolOnDesk, ADraggedLabelIsDrawnAtItsNewPlaceAndKeptByAWorkspace) {
     desk.DoubleClick(frame.area.x + gx, frame.area.y + gy + 50);
     WindowInfo style = desk.WaitForTitle("Label Style", app.Pid());
     ASSERT_NE(style.id, 0u) << "the label tool opened no label dialog\n" << app.Err();
-    const Image styleShot = desk.WaitForStill(style.area, 300);
-    desk.Activate(style.id);
-    WaitUntil([&] { return desk.FocusWindow() == style.id; }, ScaledMs(3000));
     // The nine position pictures, in the dialog's 310 by 156 units: each
     // shows the anchor's black dot and the label's grey lines beside it.
     auto unitRect = [&](int x, int y, int w, int h) {
         return Rect{style.area.w * x / 310, style.area.h * y / 156, style.area.w * w / 310,
                     style.area.h * h / 156};
     };
+    // A loaded machine shows the dialog a while before it has drawn them all.
+    auto picturesDrawn = [&](const Image& shot) {
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column) {
+                const Rect cell = unitRect(150 + column * 40, 28 + row * 24, 36, 22);
+                if (CountColour(shot, Rgb{0, 0, 0}, cell, 20) < 4 ||
+                    CountColour(shot, Rgb{0x60, 0x60, 0x60}, cell, 12) < 8)
+                    return false;
+            }
+        return true;
+    };
+    desk.WaitForPicture(style.area, picturesDrawn, ScaledMs(10000));
+    const Image styleShot = desk.WaitForStill(style.area, 300);
+    desk.Activate(style.id);
+    WaitUntil([&] { return desk.FocusWindow() == style.id; }, ScaledMs(3000));
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column) {
             const Rect cell = unitRect(150 + column * 40, 28 + row * 24, 36, 22);

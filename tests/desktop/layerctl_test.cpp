@@ -14,6 +14,25 @@ namespace {
 
 const Rgb kLayerCtlInk{0, 0, 0};
 
+// The map window in a picture of the frame: the white area of the frame's top
+// half (the map lays white under its layers); false while there is none.
+bool LayerCtlMapArea(const Image& shot, Rect* area) {
+    for (int y = 0; y < shot.height / 2; ++y) {
+        int run = 0;
+        for (int x = 0; x < shot.width; ++x) {
+            run = shot.At(x, y).Near(Rgb{255, 255, 255}, 4) ? run + 1 : 0;
+            if (run > 100) {
+                int right = x;
+                const int left = x - run + 1;
+                while (right + 1 < shot.width && shot.At(right + 1, y).Near(Rgb{255, 255, 255}, 4)) ++right;
+                *area = Rect{left, y, right - left + 1, shot.height / 2 - y};
+                return y >= 8;
+            }
+        }
+    }
+    return false;
+}
+
 class LayerControlOnDesk : public DeskCase {
   protected:
     // The example towns in a map, then Map > Layer Control by the mnemonics.
@@ -25,36 +44,23 @@ class LayerControlOnDesk : public DeskCase {
         frame = LaunchFrame(&app, {"towns.kws"});
         ASSERT_NE(frame.id, 0u);
         desk.Activate(frame.id);
-        // The towns are black dots with black names.
-        before = desk.WaitForPicture(
-            frame.area, [&](const Image& now) { return CountColour(now, kLayerCtlInk, {}, 40) > 400; },
-            10000);
+        // The map window with the towns in it, black dots with black names (a
+        // frame not painted yet is black all over; a loaded machine runs the
+        // workspace's statements before the map appears).
+        desk.WaitForPicture(
+            frame.area,
+            [&](const Image& now) {
+                return LayerCtlMapArea(now, &mapArea) && CountColour(now, kLayerCtlInk, mapArea, 40) > 100;
+            },
+            ScaledMs(15000));
         before = desk.WaitForStill(frame.area);
         KeepShot(before, "layer-control-opened");
         ASSERT_GT(CountColour(before, kLayerCtlInk, {}, 40), 400) << "no towns on screen\n" << app.Err();
-
-        // The map is the white area of the frame's top half.
-        int top = -1, left = -1, right = -1;
-        for (int y = 0; y < before.height / 2 && top < 0; ++y) {
-            int run = 0;
-            for (int x = 0; x < before.width; ++x) {
-                run = before.At(x, y).Near(Rgb{255, 255, 255}, 4) ? run + 1 : 0;
-                if (run > 100) {
-                    top = y;
-                    right = x;
-                    left = x - run + 1;
-                    while (right + 1 < before.width && before.At(right + 1, y).Near(Rgb{255, 255, 255}, 4))
-                        ++right;
-                    break;
-                }
-            }
-        }
-        ASSERT_GE(top, 8) << "no map window in the frame";
-        mapArea = Rect{left, top, right - left + 1, before.height / 2 - top};
+        ASSERT_TRUE(LayerCtlMapArea(before, &mapArea)) << "no map window in the frame\n" << app.Err();
         townInk = CountColour(before, kLayerCtlInk, mapArea, 40);
         ASSERT_GT(townInk, 100) << "no towns in the map " << mapArea.Describe();
         // A click on a blank spot gives the map the keyboard and the menu bar its Map menu.
-        desk.Click(frame.area.x + left + 4, frame.area.y + top + 4);
+        desk.Click(frame.area.x + mapArea.x + 4, frame.area.y + mapArea.y + 4);
         const Image clicked = desk.WaitForStill(frame.area, 300);
         menuTitles = InkRuns(clicked, MenuBandAndLine(clicked)).size();
         ASSERT_TRUE(desk.Key("alt+m"));  // Map > Layer Control by the mnemonics

@@ -78,15 +78,24 @@ TEST_F(MapCloseOnDesk, TheQuestionComesUpAndCancelKeepsTheMap) {
     };
     WindowInfo question = desk.WaitForWindow(smallBox);
     ASSERT_NE(question.id, 0u) << "no question on closing the map\n" << app.Err();
+    // Its text, dark in its upper half: a loaded machine shows the box a
+    // while before it paints it, and paints the text last.
+    auto textDark = [](const Image& box) {
+        long dark = 0;
+        for (int y = 0; y < box.height / 2; ++y)
+            for (int x = 0; x < box.width; ++x) {
+                Rgb p = box.At(x, y);
+                if (p.r < 100 && p.g < 100 && p.b < 100) ++dark;
+            }
+        return dark;
+    };
+    desk.WaitForPicture(
+        question.area,
+        [&](const Image& now) { return textDark(now) > 30 && textDark(now) < now.width * now.height / 4; },
+        ScaledMs(10000));
     Image box = desk.WaitForStill(question.area, 250);
     KeepShot(box, "mapclose-question");
-    long dark = 0;
-    for (int y = 0; y < box.height / 2; ++y)
-        for (int x = 0; x < box.width; ++x) {
-            Rgb p = box.At(x, y);
-            if (p.r < 100 && p.g < 100 && p.b < 100) ++dark;
-        }
-    EXPECT_GT(dark, 30) << "no text in the question";
+    EXPECT_GT(textDark(box), 30) << "no text in the question";
     desk.Activate(question.id);
     ASSERT_TRUE(desk.Key("Escape"));
     EXPECT_TRUE(

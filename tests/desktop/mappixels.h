@@ -36,3 +36,13 @@ inline Rect BoxOf(const Image& image, Rgb colour, const Rect& area = {}, int tol
             }
     return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
 }
+
+// The middle of the first run of `length` pixels of the colour along row y
+// (-1 when none): a cell of a colour grid, seen past its thin frame.
+inline int ColourRunMiddle(const Image& image, int y, Rgb colour, int tolerance, int length) {
+    for (int x = 0, run = 0; x < image.width; ++x) {
+        run = image.At(x, y).Near(colour, tolerance) ? run + 1 : 0;
+        if (run == length) return x - length / 2;
+    }
+    return -1;
+}

@@ -60,10 +60,10 @@ TEST(StartupCheck, TheServerStartsWiredAndRefusesAnEmptiedSlot) {
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_TRUE(Has(r.out, "served\n")) << r.Describe();
 
-    o.env = {{"ORVANE_TEST_UNWIRE", "FrameHooks.textDraw"}};
+    o.env = {{"ORVANE_TEST_UNWIRE", "FrameHooks.currentTool"}};
     r = RunProgram({"-server", o.workDir + "/s.kws"}, o);
     EXPECT_EQ(r.exitCode, kExitUnwired) << r.Describe();
-    EXPECT_TRUE(Has(r.err, "FrameHooks.textDraw")) << r.Describe();
+    EXPECT_TRUE(Has(r.err, "FrameHooks.currentTool")) << r.Describe();
     EXPECT_FALSE(Has(r.out, "served")) << r.Describe();
 }
 

@@ -73,12 +73,8 @@ TEST_F(StylesOnDesk, RegionStyleShowsItsSamplesAndTakesAPickedColour) {
     ASSERT_GT(CountColour(cells, kStyleRed, {}, 10), 40) << "no red cell in the grid";
     // The red cell: a run of red across the middle of the first row (the selection's
     // frame is a thin line).
-    int rx = -1;
     const int ry = cells.height / 4;
-    for (int x = 0, run = 0; x < cells.width && rx < 0; ++x) {
-        run = cells.At(x, ry).Near(kStyleRed, 10) ? run + 1 : 0;
-        if (run == 6) rx = x - 3;
-    }
+    const int rx = ColourRunMiddle(cells, ry, kStyleRed, 10, 6);
     ASSERT_GE(rx, 0);
     desk.Click(grid.area.x + rx, grid.area.y + ry);
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == grid.id && w.area.w > 0; },

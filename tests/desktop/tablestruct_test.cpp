@@ -15,6 +15,7 @@
 #include "tests/desktop/deskscreen.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
+#include "tests/support/mdbcheck.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -65,11 +66,10 @@ class TablesOnDesk : public DeskCase {
     bool FileHas(const std::string& path, const std::string& text) {
         return WaitUntil([&] { return ReadTextFile(path).find(text) != std::string::npos; }, ScaledMs(15000));
     }
-    // Types a path into the file dialog that came up and takes it.
-    bool AnswerFileDialog(const std::string& path) {
-        WindowInfo dialog = desk.WaitForWindow(
-            [&](const WindowInfo& w) { return w.viewable && w.pid == app.Pid() && w.id != frame.id; },
-            ScaledMs(10000));
+    // Types a path into the file dialog of that title and takes it (found by
+    // its title: the dialog or menu it follows may still be closing).
+    bool AnswerFileDialog(const std::string& title, const std::string& path) {
+        WindowInfo dialog = WaitForDialog(title);
         if (!dialog.id) return false;
         desk.WaitForStill(dialog.area, 300);
         if (!desk.Type(path) || !desk.Key("Return")) return false;
@@ -137,7 +137,7 @@ TEST_F(TablesOnDesk, TableStructureAddsAColumnAndSaveCopyAsWritesADbaseCopy) {
     ASSERT_TRUE(desk.Key("alt+f"));
     ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
     ASSERT_TRUE(desk.Key("y"));
-    ASSERT_TRUE(AnswerFileDialog(w + "/copy.dbf")) << app.Err();
+    ASSERT_TRUE(AnswerFileDialog("Save Copy As", w + "/copy.dbf")) << app.Err();
     // The name given the table's extension is told in a box as the dialog
     // closes; the copy follows once it is read.
     WindowInfo notice = desk.WaitForWindow(
@@ -223,7 +223,7 @@ TEST_F(TablesOnDesk, NewTableOpensInABrowserAndPickFieldsTakesAColumnOutOfView) 
     desk.WaitForStill(dialog.area, 200);
     KeepShot(desk.Shot(dialog.area), "tables-new-structure");
     ClickAt(dialog, 101, 217);  // Create...
-    ASSERT_TRUE(AnswerFileDialog(w + "/Cities.tab")) << app.Err();
+    ASSERT_TRUE(AnswerFileDialog("Create New Table", w + "/Cities.tab")) << app.Err();
     EXPECT_TRUE(FileHas(w + "/Cities.tab", "Pop Char (10)")) << app.Err();
 
     // The browser shows both columns in its header band.
@@ -411,7 +411,7 @@ TEST_F(TablesOnDesk, ANewTablesBrowserOpensAsBigAsABrowserOfRows) {
     if (HasFatalFailure()) return;
     desk.WaitForStill(dialog.area, 200);
     ClickAt(dialog, 101, 217);  // Create...
-    ASSERT_TRUE(AnswerFileDialog(w + "/Cities.tab")) << app.Err();
+    ASSERT_TRUE(AnswerFileDialog("Create New Table", w + "/Cities.tab")) << app.Err();
 
     Image browsed = desk.WaitForPicture(
         frame.area, [&](const Image& im) { return !HeaderName(im, OnTheArea(im)).Empty(); }, ScaledMs(10000));
@@ -494,6 +494,98 @@ TEST_F(TablesOnDesk, SaveCopyAsProposesTheTablesNameInItsOwnCase) {
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == files.id; }, ScaledMs(5000)));
     desk.WaitForStill(frame.area, 500);
     EXPECT_TRUE(ReadTextFile(w + "/towns.TAB").empty()) << "a copy beside the table";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// File > Save Copy As with the projection button: the chooser's other
+// projection is the copy's; then a copy into an Access database, whose new
+// table's dialog names the table (read back with mdbtools).
+TEST_F(TablesOnDesk, SaveCopyAsTakesTheProjectionButtonAndWritesAnAccessCopy) {
+    ORV_REQUIRE_MDB_TOOLS();
+    const std::string w = options.workDir;
+    ASSERT_TRUE(
+        WriteTextFile(w + "/towns.kws", std::string(kWorkspaceHeader) +
+                                            "Create Table Towns (Name Char(10), Pop Integer) File \"" + w +
+                                            "/towns.tab\"\n"
+                                            "Create Map For Towns CoordSys Earth Projection 1, 104\n"
+                                            "Insert Into Towns (Name, Pop, Obj) Values (\"Ash\", 100, "
+                                            "CreatePoint(5, 55))\n"
+                                            "Commit Table Towns\n"));
+    frame = LaunchFrame(&app, {"towns.kws"});
+    ASSERT_NE(frame.id, 0u);
+    auto saveCopy = [&] {
+        desk.Activate(frame.id);
+        desk.WaitForStill(frame.area, 300);
+        EXPECT_TRUE(desk.Key("alt+f"));
+        EXPECT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
+        EXPECT_TRUE(desk.Key("y"));
+        WindowInfo files = WaitForDialog("Save Copy As");
+        EXPECT_NE(files.id, 0u) << "no file dialog\n" << app.Err();
+        if (files.id) desk.WaitForStill(files.area, 300);
+        return files;
+    };
+    // The projection button (Alt+P): another projection of the list.
+    WindowInfo files = saveCopy();
+    ASSERT_NE(files.id, 0u);
+    ASSERT_TRUE(desk.Key("alt+p"));
+    WindowInfo chooser = WaitForDialog("Choose Projection");
+    ASSERT_NE(chooser.id, 0u) << "no projection chooser\n" << app.Err();
+    desk.WaitForStill(chooser.area, 300);
+    // The list's second member (from y 48 units, rows of some 7 units), then OK.
+    const Image listed = desk.WaitForStill(chooser.area, 200);
+    ClickAt(chooser, 60, 59);
+    EXPECT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(chooser.area), listed, {}, 8) > 40; },
+                          ScaledMs(5000)))
+        << "the click chose nothing";
+    desk.WaitForStill(chooser.area, 200);
+    ClickAt(chooser, 65, 149);
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == chooser.id; }, ScaledMs(10000)))
+        << app.Err();
+    desk.Activate(files.id);
+    desk.WaitForStill(files.area, 200);
+    ASSERT_TRUE(desk.Type(w + "/moved.tab"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == files.id; }, ScaledMs(10000)));
+    std::string moved;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + w +
+                                            "/moved.tab\" As M\nPrint TableInfo(M, 29)\n",
+                                        options);
+            moved = r.out;
+            return r.Succeeded() && moved.find("CoordSys") != std::string::npos;
+        },
+        ScaledMs(15000)))
+        << moved << app.Err();
+    EXPECT_EQ(moved.find("Earth Projection 1, 104"), std::string::npos) << moved;
+
+    // An Access database: the new table's dialog takes the proposed name.
+    files = saveCopy();
+    ASSERT_NE(files.id, 0u);
+    ASSERT_TRUE(desk.Type(w + "/towns copy.mdb"));
+    ASSERT_TRUE(desk.Key("Return"));
+    WindowInfo named = desk.WaitForWindow(
+        [&](const WindowInfo& x) {
+            return x.viewable && x.pid == app.Pid() && x.id != frame.id && x.title != "Save Copy As";
+        },
+        ScaledMs(10000));
+    // The name given the table's extension may be told first.
+    for (int i = 0; i < 2 && named.id && named.title != "New Access Table"; ++i) {
+        desk.WaitForStill(named.area, 200);
+        desk.Activate(named.id);
+        ASSERT_TRUE(desk.Key("Return"));
+        named = WaitForDialog("New Access Table");
+    }
+    ASSERT_NE(named.id, 0u) << "no new Access table dialog\n" << app.Err();
+    desk.WaitForStill(named.area, 300);
+    ClickAt(named, 229, 45);  // OK
+    // The name proposed is the database's file name made a table name.
+    ASSERT_TRUE(WaitUntil([&] { return MdbToolRows(w + "/towns copy.mdb", "towns_copy").size() == 2; },
+                          ScaledMs(15000)))
+        << ::testing::PrintToString(MdbToolTables(w + "/towns copy.mdb")) << app.Err();
+    EXPECT_EQ(MdbToolRows(w + "/towns copy.mdb", "towns_copy"),
+              (std::vector<std::string>{"ORV_ID|Name|Pop", "1|Ash|100"}));
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

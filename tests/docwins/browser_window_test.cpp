@@ -456,11 +456,11 @@ TEST(BrowserAndMap, RowsSelectedInABrowserShowInAMapOfTheTable) {
     PwlWindow* w = MapSysLastOfKind(2);
     BrowserRec* rec = BrowserFromWindow(w);
     ASSERT_NE(nullptr, rec);
-    MapWinRedrawNow(map);
+    MapWinRedrawNow(MapWinFromWindow(map));
     Pixels before = Shot(map);
     BrowserSelectRow(w, rec, 2, 0);
     EXPECT_TRUE(SelectionHasRow(rec->table, 2));
-    MapWinRedrawNow(map);
+    MapWinRedrawNow(MapWinFromWindow(map));
     Pixels after = Shot(map);
     ASSERT_EQ(before.px.size(), after.px.size());
     long changed = 0;

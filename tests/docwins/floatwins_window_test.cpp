@@ -19,10 +19,10 @@
 #include "docwins/legendwin.h"
 #include "docwins/specialwins.h"
 #include "docwins/statswin.h"
+#include "draw/text.h"
 #include "frame/dispatch.h"
 #include "frame/editctl.h"
 #include "frame/floatwin.h"
-#include "frame/font.h"
 #include "frame/placement.h"
 #include "frame/winids.h"
 #include "frame/winprint.h"
@@ -176,7 +176,7 @@ TEST_F(FloatWinsTest, LegendLayoutStacksTheShownThemesAndFindsTheirLayers) {
     EXPECT_EQ(rec->source, map);
     ASSERT_EQ(rec->legendCount, 2);
     std::vector<LayerRec*> themed;
-    for (LayerRec* l = m->layers.first; l; l = l->next)
+    for (LayerRec* l = m->content->layers.first; l; l = l->next)
         if (l->theme) themed.push_back(l);
     ASSERT_EQ(themed.size(), 2u);
     const std::int32_t top = PointsToPixelsY(4);
@@ -561,7 +561,7 @@ TEST_F(FloatWinsTest, InfoListsTheHitsOfEachLayerAndShowsAChosenOne) {
     PwlWindow* map = MapWinLastWindow();
     MapWinRec* m = MapWinFromWindow(map);
     ASSERT_NE(m, nullptr);
-    LayerRec* first = m->layers.first;
+    LayerRec* first = m->content->layers.first;
     ASSERT_NE(first, nullptr);
     LayerRec* second = first->next ? first->next : first;
     // Three hits: two of one layer, then one of another.
@@ -584,7 +584,7 @@ TEST_F(FloatWinsTest, InfoListsTheHitsOfEachLayerAndShowsAChosenOne) {
     // One hit shows its row at once.
     ASSERT_TRUE(FloatRun("Map From " + name + "\n")) << OrvTestQueuedIds();
     map = MapWinLastWindow();
-    InfoWinShowHits(map, {{3, MapWinFromWindow(map)->layers.first, Table(), 3, 0}});
+    InfoWinShowHits(map, {{3, MapWinFromWindow(map)->content->layers.first, Table(), 3, 0}});
     EXPECT_FALSE(rec->listMode);
     EXPECT_EQ(rec->source, Table());
     EXPECT_EQ(rec->row, 3);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,21 +96,34 @@ TEST(LayoutFrameCopy, AFrameShowingTheMapAsItsWindowDoesLooksTheSameCopiedOrDraw
         "Set Map Center (0, 0) Zoom 1200 Units \"m\"",
     };
     for (const char* line : setup) ASSERT_TRUE(must(line));
-    // The window's client size: its own latest draw, once it is drawn and still.
+    // The window's client size: its own latest draw, once the window shows
+    // what the last statements made of it. A loaded machine draws the map
+    // between the statements too, at the size it opened with before Set
+    // Window: the square, 300 m across a view 1200 m wide, is a quarter of
+    // the client's width once the window has its size and zoom.
     CopyDrawLine own;
+    Image mapShown;
+    Rect inWindow;
+    auto drawnAsSet = [&] {
+        own = CopyDrawLine{};
+        for (const CopyDrawLine& l : CopyDrawLines(log))
+            if (l.kind == 0 && l.width > 100 && l.height > 100) own = l;
+        if (own.width == 0) return false;
+        inWindow = CopyColourBox(mapShown, Rgb{255, 0, 255}, Rect{0, 0, mapShown.width, mapShown.height});
+        return !inWindow.Empty() && std::abs(inWindow.w - own.width / 4) <= 3 &&
+               std::abs(inWindow.h - own.width / 4) <= 3;
+    };
     ASSERT_TRUE(WaitUntil(
         [&] {
-            for (const CopyDrawLine& l : CopyDrawLines(log))
-                if (l.kind == 0 && l.width > 100 && l.height > 100) own = l;
-            return own.width > 0;
+            mapShown = desk.Shot(frame.area);
+            return drawnAsSet();
         },
         ScaledMs(15000)))
-        << "the map window drew nothing\n"
+        << "the map window did not show its square at its size and zoom: last draw " << own.width << " by "
+        << own.height << ", square " << inWindow.Describe() << "\n"
         << s.Program().Err();
-    const Image mapShown = desk.WaitForStill(frame.area, 400);
-    const Rect inWindow =
-        CopyColourBox(mapShown, Rgb{255, 0, 255}, Rect{0, 0, mapShown.width, mapShown.height});
-    ASSERT_FALSE(inWindow.Empty()) << "no square in the map window";
+    mapShown = desk.WaitForStill(frame.area, 400);
+    ASSERT_TRUE(drawnAsSet()) << "no square in the map window " << inWindow.Describe();
     // Layout inches to pixels at zoom 100: a first layout's 2-inch square frame.
     ASSERT_TRUE(must("Layout Position (3.5, 0.1) Width 7 Height 6 Units \"in\""));
     ASSERT_TRUE(must("Set CoordSys Layout Units \"in\""));

@@ -1,6 +1,6 @@
 // Access databases as tables: Register Table writes the definition and the
 // row-key file, Open Table reads the rows through them, a database changed
-// since keeps its row numbers, and every change is refused with its reason.
+// since keeps its row numbers, and edits reach the database at the commit.
 // The databases are written by the tests' own Jet writer.
 #include "tables/access.h"
 
@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "core/messages.h"
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
+#include "platform/mdb/jetwrite.h"
+#include "tables/rowpass.h"
 #include "tables/tablerec.h"
 #include "tests/edits_stmt/edits_test_util.h"
 #include "tests/support/jetwriter.h"
@@ -45,7 +48,7 @@ JetTable Towns(const std::vector<int>& ids) {
                  {"Area", kJetDouble},      {"Founded", kJetDate},    {"Capital", kJetBool},
                  {"Rank", kJetInteger},     {"Budget", kJetCurrency}, {"Notes", kJetMemo},
                  {"Ratio", kJetSingle},     {"Code", kJetByte}};
-    t.indexes.push_back({"PrimaryKey", 0, true, true});
+    t.indexes.push_back({"PrimaryKey", {0}, true, true});
     for (int id : ids) {
         switch (id) {
             case 1:
@@ -161,29 +164,61 @@ TEST_F(Access, RegisteredTableReadsEveryMappedFieldInKeyOrder) {
     }
 }
 
-TEST_F(Access, ChangesAreRefusedWithTheEnginesReason) {
-    ASSERT_TRUE(JetWriteDatabase(Path("edit.mdb"), 4, {Towns({1, 2})}));
+TEST_F(Access, EditsReachTheDatabaseAtTheCommitAndKeepTheirRowNumbers) {
+    ASSERT_TRUE(JetWriteDatabase(Path("edit.mdb"), 4, {Towns({1, 2, 5}), Plain()}));
     Register("edit.mdb", "Towns", "edit.TAB");
-    std::string before = OrvTestReadFile(Path("edit.mdb"));
+    const std::string before = OrvTestReadFile(Path("edit.mdb"));
     ASSERT_EQ(RunText("Open Table " + Quote(Path("edit.TAB")) + " As Towns"), 1) << OrvTestQueuedIds();
-    EXPECT_EQ(RunText("Insert Into Towns (Name) Values (\"Wick\")"), 0);
-    EXPECT_GT(ErrCount(), 0);
-    ErrClear();
-    EXPECT_EQ(RunText("Update Towns Set Pop = 1 Where RowID = 1"), 0);
-    EXPECT_GT(ErrCount(), 0);
-    ErrClear();
-    EXPECT_EQ(RunText("Delete From Towns Where RowID = 2"), 0);
-    EXPECT_GT(ErrCount(), 0);
-    ErrClear();
-    ASSERT_EQ(RunText("Close Table Towns"), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(
+        RunText("Insert Into Towns (Name, Pop, Budget, Code, Founded) Values (\"Wick\", 7000, 12.3456, 300, "
+                "\"20010203\")"),
+        1)
+        << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Update Towns Set Pop = 1, Name = \"Leith Docks\" Where RowID = 1"), 1)
+        << OrvTestQueuedIds();
+    ASSERT_EQ(TableDeleteRow(OrvTestFindTable("Towns"), 2, 0, 0), 1) << OrvTestQueuedIds();
+    // Rolled back, the database is as it was.
+    ASSERT_EQ(RunText("Rollback Table Towns"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(OrvTestReadFile(Path("edit.mdb")), before);
-    // A new Access table cannot be made: the reason is named.
-    EXPECT_EQ(RunText("Create Table Fresh (Name Char(10)) File " + Quote(Path("fresh.TAB")) +
-                      " Type ACCESS Table \"Fresh\""),
-              0);
-    EXPECT_TRUE(ErrIsQueued(1342)) << OrvTestQueuedIds();
-    EXPECT_FALSE(OrvTestFileExists(Path("fresh.mdb")));
-    EXPECT_FALSE(OrvTestFileExists(Path("fresh.TAB")));
+    ASSERT_EQ(
+        RunText("Insert Into Towns (Name, Pop, Budget, Code, Founded) Values (\"Wick\", 7000, 12.3456, 300, "
+                "\"20010203\")"),
+        1)
+        << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Update Towns Set Pop = 1, Name = \"Leith Docks\" Where RowID = 1"), 1)
+        << OrvTestQueuedIds();
+    ASSERT_EQ(TableDeleteRow(OrvTestFindTable("Towns"), 2, 0, 0), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(RunText("Commit Table Towns"), 1) << OrvTestQueuedIds();
+    // Row 4 is the new record, numbered after the highest counter; row 2 reads as deleted.
+    EXPECT_EQ(RowKeys("edit.aid"), (std::vector<std::int32_t>{1, 0, 5, 6}));
+    {
+        Printed out;
+        ASSERT_EQ(RunText(std::string("Fetch Rec 1 From Towns ") + kTownsRow + " Fetch Rec 4 From Towns " +
+                          kTownsRow),
+                  1)
+            << OrvTestQueuedIds();
+        EXPECT_EQ(Printed::Lines(), (std::vector<std::string>{"1|Leith Docks|1|3.25|1900|F|3|12.3456|0.5|7",
+                                                              "6|Wick|7000|0|2001|F|0|12.3456|0|44"}));
+    }
+    ASSERT_EQ(RunText("Close Table Towns"), 1) << OrvTestQueuedIds();
+    // The memo of the rewritten record stays, and the other table is untouched.
+    JetDatabase* db = nullptr;
+    ASSERT_EQ(JetOpenDatabase(Path("edit.mdb").c_str(), nullptr, &db), kMdbOk);
+    struct Seen {
+        std::vector<std::string> lines;
+    } towns, plain;
+    auto collect = [](void* context, std::uint32_t, const std::vector<MdbValue>& v) {
+        auto* seen = static_cast<Seen*>(context);
+        seen->lines.push_back(std::to_string(v[0].integer) + ":" + (v.size() > 8 ? v[8].text : ""));
+        return true;
+    };
+    ASSERT_EQ(JetScan(db, "Towns", collect, &towns), kMdbOk);
+    ASSERT_EQ(JetScan(db, "Plain", collect, &plain), kMdbOk);
+    JetCloseDatabase(db);
+    std::sort(towns.lines.begin(), towns.lines.end());
+    EXPECT_EQ(towns.lines, (std::vector<std::string>{"1:harbour", "5:", "6:"}));
+    EXPECT_EQ(plain.lines.size(), 2u);
+    EXPECT_EQ(AccessEngineUses(), 0);
 }
 
 TEST_F(Access, AChangedDatabaseKeepsRowNumbersAndAddsNewRecordsLast) {
@@ -218,9 +253,24 @@ TEST_F(Access, AChangedDatabaseKeepsRowNumbersAndAddsNewRecordsLast) {
     EXPECT_EQ(RowKeys("moved.aid").size(), 4u);
 }
 
-TEST_F(Access, ATableWithoutCounterIsKeyedByPlace) {
+// A table without an auto-increment field gets the driver's own, which is no column.
+TEST_F(Access, ATableWithoutCounterGetsTheDriversOwnCounterAndKey) {
     ASSERT_TRUE(JetWriteDatabase(Path("plain.mdb"), 4, {Towns({1}), Plain()}));
     Register("plain.mdb", "Plain", "plain.TAB");
+    EXPECT_NE(OrvTestReadFile(Path("plain.TAB")).find("Fields 2"), std::string::npos);
+    EXPECT_EQ(RowKeys("plain.aid"), (std::vector<std::int32_t>{1, 2}));
+    JetDatabase* db = nullptr;
+    ASSERT_EQ(JetOpenDatabase(Path("plain.mdb").c_str(), nullptr, &db), kMdbOk);
+    std::vector<JetField> fields;
+    std::vector<JetIndex> indexes;
+    ASSERT_EQ(JetTableDesign(db, "Plain", &fields, &indexes), kMdbOk);
+    JetCloseDatabase(db);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[2].name, "ORV_ID");
+    EXPECT_TRUE(fields[2].autoIncrement);
+    ASSERT_EQ(indexes.size(), 1u);
+    EXPECT_EQ(indexes[0].name, "ORV_ID_KEY");
+    EXPECT_FALSE(indexes[0].primary);
     Printed out;
     ASSERT_EQ(RunText("Open Table " + Quote(Path("plain.TAB")) +
                       " As P Fetch First From P Print P.Label & P.N "

@@ -131,9 +131,9 @@ TEST_F(AccessDialogs, ANameTakenInTheDatabaseAsksAndCancelStays) {
         boxesBefore = FrameBoxLog()->count;
         pwl_ctl_click(pwl_ctl_get(d, 1));
         EXPECT_EQ(FrameBoxLog()->count, boxesBefore + 1);
-        // A taken name, answered with Cancel: still open.
+        // A taken name, answered with Cancel (the second button): still open.
         pwl_win_set_title(pwl_ctl_get(d, 5), "Roads");
-        FrameSetQuestionAnswer(1);
+        FrameSetQuestionAnswer(2);
         pwl_ctl_click(pwl_ctl_get(d, 1));
         stayed = pwl_ctl_get(d, 5) != nullptr;
         // A free name goes through.

@@ -14,6 +14,7 @@ namespace {
 
 struct Checked {
     int calls = 0;
+    int asked = 0;  // whether the dialog shows the projection button (event 3)
     int step = 0;
     FileKind kind = 0;
     std::string path;
@@ -22,6 +23,10 @@ struct Checked {
 
 Flag16 Check(int step, FileKind kind, const char* path, void* data) {
     auto* c = static_cast<Checked*>(data);
+    if (step == 3) {
+        ++c->asked;
+        return 0;
+    }
     ++c->calls;
     c->step = step;
     c->kind = kind;
@@ -84,6 +89,8 @@ TEST(FileDlgEntries, SaveEntriesRunTheCallersCheckOnTheChosenName) {
         EXPECT_EQ(got, c.expected) << c.entry << " " << c.answer;
         EXPECT_EQ(checked.calls, 1);
         EXPECT_EQ(checked.step, 1);
+        // Only the full dialog asks whether it shows the projection button.
+        EXPECT_EQ(checked.asked, c.entry == 2 ? 1 : 0);
         EXPECT_EQ(checked.kind, 64);
         // The check sees the name with the kind's extension already put on.
         EXPECT_EQ(checked.path, folder + "/map.png");

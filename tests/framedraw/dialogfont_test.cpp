@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dialogs/font_dialog.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
@@ -38,7 +38,7 @@ TEST(DialogFont, PreferenceSizesTheFontAndItsUnits) {
     EXPECT_GE(FontAvgCharWidth(), 2 * avg8 - 1);
     EXPECT_NEAR(DialogFontLineHeight(), 2 * line8, 3);
     // Freeing the font list takes the dialog font from the layer.
-    FontListFree();
+    DialogFontsFree();
     EXPECT_EQ(0, DialogFontCurrent(face));
     EXPECT_STREQ("", face);
     DialogFontSetPreference(nullptr);
@@ -56,7 +56,7 @@ TEST(DialogFont, WithoutAPreferenceTheSystemFontUnderAnInstalledFace) {
     EXPECT_LT(size, 30);
     EXPECT_TRUE(FontIsInstalled(face)) << face;  // not the missing classic face
     EXPECT_GT(FontAvgCharWidth(), 0);
-    FontListFree();
+    DialogFontsFree();
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // Fonts and text boxes: face substitution down to an installed face, sizes
 // clamped, metrics of the font actually used, lines wrapped by word and by
 // character.
+#include "draw/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "frame/font.h"
-#include "frame/textbox.h"
+#include "draw/textbox.h"
 #include "pwlwin/src/pwl_window.h"
 #include "tests/support/drawrecorder.h"
 #include "tests/support/drawwindow.h"

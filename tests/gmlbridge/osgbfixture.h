@@ -3,6 +3,8 @@
 // that read them: areas with holes (under both boundary spellings), lines,
 // points, symbols and cartographic texts, with multi-valued attributes.
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace osgbfixture {
 
@@ -51,6 +53,43 @@ inline std::string Area(const std::string& toid, const std::string& group, doubl
         body += Ring(innerBoundary, hole);
     }
     return body + "</gml:Polygon></osgb:polygon></osgb:TopographicArea></osgb:topographicMember>\n";
+}
+
+// A TopographicArea of the rings given as coordinate lists: the outer, then
+// holes; `geometry` replaces the whole gml:Polygon when it is not empty.
+inline std::string AreaOf(const std::string& toid, const std::string& outer,
+                          const std::vector<std::string>& holes = {}, const std::string& geometry = "",
+                          const std::string& extra = "") {
+    std::string polygon = geometry;
+    if (polygon.empty()) {
+        polygon = "<gml:Polygon srsName=\"osgb:BNG\">" + Ring("gml:outerBoundaryIs", outer);
+        for (const std::string& h : holes) polygon += Ring("gml:innerBoundaryIs", h);
+        polygon += "</gml:Polygon>";
+    }
+    return "<osgb:topographicMember><osgb:TopographicArea fid=\"osgb" + toid +
+           "\"><osgb:featureCode>10021</osgb:featureCode><osgb:version>3</osgb:version>"
+           "<osgb:theme>Buildings</osgb:theme><osgb:descriptiveGroup>Building</osgb:descriptiveGroup>" +
+           extra + "<osgb:make>Manmade</osgb:make><osgb:physicalLevel>50</osgb:physicalLevel><osgb:polygon>" +
+           polygon + "</osgb:polygon></osgb:TopographicArea></osgb:topographicMember>\n";
+}
+
+// A ring given by the TOIDs of the features that make it, each with its
+// orientation ("+" or "-"), under the boundary element named.
+inline std::string RingOf(const std::string& boundary,
+                          const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string ring = "<" + boundary + "><osgb:Ring>";
+    for (const auto& [toid, orientation] : members)
+        ring += "<osgb:ringMember orientation=\"" + orientation + "\" xlink:href=\"#osgb" + toid + "\"/>";
+    return ring + "</osgb:Ring></" + boundary + ">";
+}
+
+// A DepartedFeature: a TOID, its bounding box and why it went.
+inline std::string Departed(const std::string& toid, const std::string& box) {
+    return "<osgb:departedMember><osgb:DepartedFeature fid=\"osgb" + toid +
+           "\"><gml:boundedBy><gml:Box><gml:coordinates>" + box +
+           "</gml:coordinates></gml:Box></gml:boundedBy><osgb:theme>Buildings</osgb:theme>"
+           "<osgb:reasonForDeparture>Deleted</osgb:reasonForDeparture></osgb:DepartedFeature>"
+           "</osgb:departedMember>\n";
 }
 
 inline std::string Line(const std::string& toid, const std::string& group, const std::string& coordinates,

@@ -219,4 +219,63 @@ TEST(OvwExportClient, AWorkspaceThatFailsOrAMissingOneWritesNothing) {
     EXPECT_TRUE(TextHas(r.err, "usage: ovwexport WORKSPACE OUTPUT.xml")) << r.Describe();
 }
 
+// A ranges theme of as many ranges as the program holds (1,600), each with
+// its own brush and pen, is exported whole: its text is longer than a
+// string the language makes, and longer than an ordinary statement.
+TEST(OvwExportClient, ARangesThemeOfTheMostRangesIsExportedWhole) {
+    RunOptions options;
+    options.folder = NewRunFolder("ovwexport-ranges");
+    PrepareRunFolders(&options);
+    std::string ranges;
+    for (int i = 0; i < 1600; ++i)
+        ranges += (i ? ", " : "") + std::to_string(i * 1000) + " : " + std::to_string(i * 1000 + 1000) +
+                  " Brush (2, " + std::to_string(i) + ", 16777215) Pen (1, 2, " + std::to_string(i) + ")";
+    const std::string body =
+        "Create Table Zones (V Float) File \"zones.tab\"\nCreate Map For Zones CoordSys Earth Projection 1, "
+        "104\n"
+        "Insert Into Zones (V, Obj) Values (1500, CreateCircle(1, 1, 10))\nCommit Table Zones\nMap From "
+        "Zones\n"
+        "Shade 1 With V Ranges Apply All Use All " +
+        ranges + "\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/ranges.kws", std::string(kWorkspaceHeader) + body));
+    const RunResult r = RunExport({"ranges.kws", "ranges.xml"}, &options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::string rt =
+        "/o:WorkSpace/o:MapDefinitionSet/o:MapDefinition/o:LayerList/o:FeatureLayer[@name='Zones']"
+        "/o:FeatureStyleModifierThemeList/o:FeatureStyleRangeTheme/o:RangeThemeBinSet";
+    const std::string cases = OvwCases(R"(
+        1600 <- count($rt/o:RangeThemeBin)
+        0 1000|1599000 1600000 <- concat($rt/o:RangeThemeBin[1]/o:NumericRange,'|',$rt/o:RangeThemeBin[1600]/o:NumericRange)
+)",
+                                       {{"rt", rt}});
+    EXPECT_EQ(OvwCheckCases(options.workDir + "/ranges.xml", cases), "ok");
+}
+
+// Characters XML 1.0 cannot hold (control characters in a window's title or
+// in a theme's value) are written as the replacement character "_", so the
+// document stays XML; what XML holds is kept as it is.
+TEST(OvwExportClient, CharactersXmlCannotHoldAreReplaced) {
+    RunOptions options;
+    options.folder = NewRunFolder("ovwexport-controls");
+    PrepareRunFolders(&options);
+    const std::string body =
+        "Create Table Marks (N Char(20)) File \"marks.tab\"\nCreate Map For Marks CoordSys Earth Projection "
+        "1, 104\n"
+        "Insert Into Marks (N, Obj) Values (\"a\", CreatePoint(1, 1))\nCommit Table Marks\nMap From Marks\n"
+        "Set Window FrontWindow() Title \"Map\" + Chr$(1) + \"x\" + Chr$(31) + \"y\" + Chr$(9) + \"z & "
+        "<w>\"\n"
+        "Shade 1 With N Values \"a\" + Chr$(2) Symbol (35, 65280, 10) Default Symbol (34, 0, 8)\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/controls.kws", std::string(kWorkspaceHeader) + body));
+    const RunResult r = RunExport({"controls.kws", "controls.xml"}, &options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::string md = "/o:WorkSpace/o:MapDefinitionSet/o:MapDefinition";
+    const std::string cases = OvwCases(R"(
+        Map_x_y <- substring($md/@name, 1, 7)
+        z & <w> <- substring-after($md/@name, '	')
+        a_ <- string($md//o:FeatureStyleIndividualValueTheme/o:IndividualValueBinSet/*[1]/o:StringValue)
+)",
+                                       {{"md", md}});
+    EXPECT_EQ(OvwCheckCases(options.workDir + "/controls.xml", cases), "ok");
+}
+
 }  // namespace

@@ -1,14 +1,14 @@
 // The GML library's character sets, text operations, dates and numbers.
-#include "gmlbridge/base/text.h"
-
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/charset.h"
 #include "core/collate.h"
+#include "gmlbridge/base/utiltext.h"
 #include "res/lexids.h"
 #include "tests/gmlbridge/gmltest.h"
 #include "tests/support/testlocale.h"
@@ -225,6 +225,16 @@ TEST_F(GmlTextTest, NumbersParse) {
     std::int16_t s = 0;
     EXPECT_TRUE(UtilParseShort("12,345", &s, true));
     EXPECT_EQ(s, 12345);
+    // A whole text is a decimal number or none: no C library forms, nothing after it but blanks.
+    for (const char* none : {"0x10", "nan", "inf", "-infinity", "12abc", "1.5 2", ""}) {
+        EXPECT_FALSE(UtilParseDouble(none, &d, false)) << none;
+        EXPECT_FALSE(UtilParseIntRange(none, &v, false, INT32_MIN, INT32_MAX)) << none;
+    }
+    EXPECT_FALSE(UtilParseDoubleLocale("0x10", &d, &end) && *end == '\0');
+    EXPECT_TRUE(UtilParseDouble(" 12.5 \n", &d, false));
+    EXPECT_EQ(d, 12.5);
+    EXPECT_TRUE(UtilParseIntRange(" 12 ", &v, false, 0, 100));
+    EXPECT_EQ(v, 12);
 }
 
 TEST_F(GmlTextTest, NumbersFormatWithTheLocalesCharacters) {

@@ -12,6 +12,9 @@
 """
 import sys
 
+# OWSLib gives a feature type's boundingBoxWGS84 only when it can import
+# pyproj: without pyproj this fails here, by its name, not on a missing box.
+import pyproj  # noqa: F401
 from lxml import etree
 from owslib.wfs import WebFeatureService
 from shapely.geometry import LineString, MultiPolygon, Point, Polygon

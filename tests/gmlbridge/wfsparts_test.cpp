@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/paramlist.h"
 #include "gmlbridge/ogc/wfsfilter.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/charset.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/base/xmllayer.h"
 #include "tests/gmlbridge/gmltest.h"
 #include "tests/support/testsupport.h"

@@ -275,12 +275,15 @@ InterchangeServices FakeMapHooks() {
     InterchangeServices h{};
     h.frontWindow = [] { return std::int32_t{7}; };
     h.windowKind = [](std::int32_t w) { return w == 7 ? 1 : 2; };
-    h.mapResize = [](std::int32_t, std::int32_t* w, std::int32_t* hh) -> Flag16 {
+    // The map of window 7 stands for the content it shows; nothing is held.
+    h.mapHold = [](std::int32_t w) { return w == 7 ? reinterpret_cast<MapContent*>(&gMap) : nullptr; };
+    h.mapLetGo = [](MapContent*) {};
+    h.mapResize = [](const AutoMapRef&, std::int32_t* w, std::int32_t* hh) -> Flag16 {
         gMap.width = *w;
         gMap.height = *hh;
         return 1;
     };
-    h.mapGetView = [](std::int32_t, double* x, double* y, double* z, std::int32_t* w,
+    h.mapGetView = [](const AutoMapRef&, double* x, double* y, double* z, std::int32_t* w,
                       std::int32_t* hh) -> Flag16 {
         *x = gMap.x;
         *y = gMap.y;
@@ -289,20 +292,20 @@ InterchangeServices FakeMapHooks() {
         *hh = gMap.height;
         return 1;
     };
-    h.mapCenterAt = [](std::int32_t, double x, double y) -> Flag16 {
+    h.mapCenterAt = [](const AutoMapRef&, double x, double y) -> Flag16 {
         gMap.x = x;
         gMap.y = y;
         return 1;
     };
-    h.mapSetZoom = [](std::int32_t, double z) -> Flag16 {
+    h.mapSetZoom = [](const AutoMapRef&, double z) -> Flag16 {
         gMap.zoom = z;
         return 1;
     };
-    h.mapRedraw = [](std::int32_t, std::int32_t, std::int32_t) -> Flag16 {
+    h.mapRedraw = [](const AutoMapRef&, std::int32_t, std::int32_t) -> Flag16 {
         ++gMap.redraws;
         return 1;
     };
-    h.mapExport = [](std::int32_t, const char* path, int format, std::int32_t, std::int32_t,
+    h.mapExport = [](const AutoMapRef&, const char* path, int format, std::int32_t, std::int32_t,
                      const char*) -> Flag16 {
         gMap.exportFormat = format;
         gMap.exportPath = path;
@@ -430,7 +433,7 @@ TEST_F(AutomationMapGen, ViewOperationsBeforeAWorkspaceDoNothing) {
 
 TEST_F(AutomationMapGen, SearchesGiveResultsOverTheHits) {
     InterchangeServices h = FakeMapHooks();
-    h.mapSearch = [](std::int32_t, int, double, double, double, double, AutoSearchHit** hits,
+    h.mapSearch = [](const AutoMapRef&, int, double, double, double, double, AutoSearchHit** hits,
                      std::int32_t* count) -> Flag16 {
         *hits = nullptr;
         *count = 0;

@@ -15,6 +15,7 @@
 #include "interchange/automation.h"
 #include "interchange/services.h"
 #include "kestrel/runstate.h"
+#include "mapwin/mapcontent.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
@@ -61,12 +62,16 @@ struct MapWinHooks : ::testing::Test {
         ASSERT_NE(nullptr, rec);
         id = MapWinIdOf(w);
         DRect v{0, 0, 500, 500};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 0));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 0));
     }
     void TearDown() override {
         RunText("Close All\n");
         MapWinStop();
         ErrClear();
+    }
+    // The map the services take: the window's content (the window keeps it alive).
+    static AutoMapRef Ref(std::int32_t window) {
+        return AutoMapRef{window, MapContentOfWindow(MapWinFromId(window)), 0, 0};
     }
     std::vector<Hit> Search(int mode, double x1, double y1, double x2, double y2) {
         const InterchangeServices& h = InterchangeGetServices();
@@ -75,7 +80,7 @@ struct MapWinHooks : ::testing::Test {
         std::int32_t count = -1;
         EXPECT_NE(nullptr, h.mapSearch);
         if (!h.mapSearch) return out;
-        EXPECT_TRUE(h.mapSearch(id, mode, x1, y1, x2, y2, &hits, &count));
+        EXPECT_TRUE(h.mapSearch(Ref(id), mode, x1, y1, x2, y2, &hits, &count));
         for (std::int32_t i = 0; i < count; ++i) {
             EXPECT_NE(nullptr, hits[i].table);
             EXPECT_STREQ(hits[i].table->alias, hits[i].alias);
@@ -87,7 +92,7 @@ struct MapWinHooks : ::testing::Test {
     int CosmeticObjects() {
         SearchCursor c;
         int count = 0;
-        if (SearchCursorOpen(&c, rec->cosmeticLayer->table)) {
+        if (SearchCursorOpen(&c, rec->content->cosmeticLayer->table)) {
             MapObject o;
             InitMapObject(&o, kObjNone);
             while (SearchCursorNext(&c, 0, &o, nullptr)) ++count;
@@ -137,33 +142,33 @@ TEST_F(MapWinHooks, AdjustLengthReachesTheLengthAlongOneAxis) {
     const InterchangeServices& h = InterchangeGetServices();
     ASSERT_NE(nullptr, h.mapAdjustLength);
     double ex = 0, ey = 0;
-    ASSERT_TRUE(h.mapAdjustLength(id, 0, 200, 200, 50, &ex, &ey));
+    ASSERT_TRUE(h.mapAdjustLength(Ref(id), 0, 200, 200, 50, &ex, &ey));
     EXPECT_NEAR(50, std::fabs(ex - 200), 0.01);
     EXPECT_DOUBLE_EQ(200, ey);
-    ASSERT_TRUE(h.mapAdjustLength(id, 1, 200, 200, 25, &ex, &ey));
+    ASSERT_TRUE(h.mapAdjustLength(Ref(id), 1, 200, 200, 25, &ex, &ey));
     EXPECT_DOUBLE_EQ(200, ex);
     EXPECT_NEAR(25, std::fabs(ey - 200), 0.01);
-    EXPECT_FALSE(h.mapAdjustLength(id + 1000, 0, 200, 200, 25, &ex, &ey));
+    EXPECT_FALSE(h.mapAdjustLength(Ref(id + 1000), 0, 200, 200, 25, &ex, &ey));
 }
 
 TEST_F(MapWinHooks, ClearCosmeticEmptiesTheLayer) {
     const InterchangeServices& h = InterchangeGetServices();
     ASSERT_NE(nullptr, h.mapClearCosmetic);
-    EXPECT_TRUE(h.mapClearCosmetic(id));  // nothing to clear
-    ASSERT_TRUE(RunText("Insert Into " + std::string(rec->cosmeticLayer->table->alias) +
+    EXPECT_TRUE(h.mapClearCosmetic(Ref(id)));  // nothing to clear
+    ASSERT_TRUE(RunText("Insert Into " + std::string(rec->content->cosmeticLayer->table->alias) +
                         " (Obj) Values (CreatePoint(50, 60))\nInsert Into " +
-                        rec->cosmeticLayer->table->alias + " (Obj) Values (CreatePoint(70, 80))\n"))
+                        rec->content->cosmeticLayer->table->alias + " (Obj) Values (CreatePoint(70, 80))\n"))
         << OrvTestQueuedIds();
     ASSERT_EQ(2, CosmeticObjects());
-    EXPECT_TRUE(h.mapClearCosmetic(id));
+    EXPECT_TRUE(h.mapClearCosmetic(Ref(id)));
     EXPECT_EQ(0, CosmeticObjects());
-    EXPECT_EQ(0, TableRowCount(rec->cosmeticLayer->table));
+    EXPECT_EQ(0, TableRowCount(rec->content->cosmeticLayer->table));
     // The layer takes new objects afterwards.
-    ASSERT_TRUE(RunText("Insert Into " + std::string(rec->cosmeticLayer->table->alias) +
+    ASSERT_TRUE(RunText("Insert Into " + std::string(rec->content->cosmeticLayer->table->alias) +
                         " (Obj) Values (CreatePoint(50, 60))\n"))
         << OrvTestQueuedIds();
     EXPECT_EQ(1, CosmeticObjects());
-    EXPECT_FALSE(h.mapClearCosmetic(0));
+    EXPECT_FALSE(h.mapClearCosmetic(Ref(0)));
 }
 
 // The map generator's radius search over the real window: the square of the
@@ -172,6 +177,8 @@ TEST_F(MapWinHooks, MapGeneratorRadiusSearchGivesTheHitsOfTheCircle) {
     auto* gen = new AutoMapGen;
     gen->AddRef();
     gen->window = id;
+    // Held as a workspace's load holds it; the generator lets it go when it goes.
+    gen->map = MapContentHold(MapContentOfWindow(MapWinFromId(id)));
     gen->longLat = 0;
     struct Case {
         double r;

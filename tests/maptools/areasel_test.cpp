@@ -70,7 +70,7 @@ struct AreaTools : ::testing::Test {
         text += "Map From " + points + ", " + regions + "\n";
         ASSERT_TRUE(RunMapText(text));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
     }
     void TearDown() override {
         ToolSelect(1701);
@@ -81,7 +81,7 @@ struct AreaTools : ::testing::Test {
     IntPoint Pixel(double x, double y) {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         return IntPoint{static_cast<int>(std::lround(h)), static_cast<int>(std::lround(v))};
     }
     void Send(int kind, double x, double y, bool shift = false) {

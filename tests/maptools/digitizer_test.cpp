@@ -118,7 +118,7 @@ struct DigitizerSession : ::testing::Test {
         text += "Map From " + name + "\n";
         ASSERT_TRUE(RunMapText(text));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
     }
     void TearDown() override {
         RegStoreDeleteKey(kDigKey);
@@ -159,7 +159,7 @@ TEST_F(DigitizerSession, ThePuckDragsAMarqueeInExactMapCoordinates) {
     ASSERT_TRUE(DigitizerPointDouble(w, &at, 1));
     DPoint expect{200, 200};
     double h = 0, v = 0;
-    MapWinMapToPixel(rec, &expect, &h, &v);
+    MapWinMapToPixel(rec->content, &expect, &h, &v);
     EXPECT_NEAR(at.x, h, 1e-6);
     EXPECT_NEAR(at.y, v, 1e-6);
     // Without the tablet's event the mouse answers.

@@ -62,12 +62,12 @@ struct DrawingOnMap : ::testing::Test {
                                "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
                                DrawingRows(name) + "Map From " + name + "\n"));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
-        layer = LayerListNth(&rec->layers, 0);
+        ASSERT_TRUE(ViewSquare(rec, 1000));
+        layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(nullptr, layer);
         // What Set Map ... Editable On does to the window's one layer.
         layer->flags |= kLayerEditable;
-        rec->editableLayer = layer;
+        rec->content->editableLayer = layer;
     }
     void TearDown() override {
         ToolSelect(1701);
@@ -82,7 +82,7 @@ struct DrawingOnMap : ::testing::Test {
     IntPoint Px(double x, double y) const {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         return IntPoint{static_cast<std::int32_t>(std::lround(h)), static_cast<std::int32_t>(std::lround(v))};
     }
     // A window pixel in the table's coordinates.
@@ -557,18 +557,18 @@ TEST_F(DrawingOnMap, ADragToTheEdgeScrollsTheViewAndTheShapeKeepsItsPress) {
     WinSetAutoscroll(w, 1);
     // A view inside the table's bounds, which the drag may leave.
     DRect middle{300, 300, 700, 700};
-    ASSERT_TRUE(MapWinSetView(w, rec, &middle, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &middle, 0, 1));
     ToolSelect(1717);
-    const DRect start = rec->view;
+    const DRect start = rec->content->view;
     const IntPoint a = Px(500, 500);
     const IntPoint pressed = Data(a);
     int width = 0, height = 0;
     MapUiClientSize(w, &width, &height);
     Send(kMapUiMouseDown, a);
     Send(kMapUiMouseMove, IntPoint{width / 2, height / 2});
-    EXPECT_DOUBLE_EQ(start.x1, rec->view.x1) << "2 pixels in, the view stays";
+    EXPECT_DOUBLE_EQ(start.x1, rec->content->view.x1) << "2 pixels in, the view stays";
     Send(kMapUiMouseMove, IntPoint{1, a.y});
-    EXPECT_LT(rec->view.x1, start.x1) << "the map comes toward the pointer at the left edge";
+    EXPECT_LT(rec->content->view.x1, start.x1) << "the map comes toward the pointer at the left edge";
     const IntPoint edge{1, a.y};
     Send(kMapUiMouseUp, edge);
     MapObject o;
@@ -578,7 +578,7 @@ TEST_F(DrawingOnMap, ADragToTheEdgeScrollsTheViewAndTheShapeKeepsItsPress) {
     EXPECT_LT(o.bounds.x1, Data(Px(start.x1, 500)).x) << "the rectangle reaches beyond the first view";
     ObjFreeData(&o);
     // The previous view is the one before the drag.
-    EXPECT_DOUBLE_EQ(start.x1, rec->savedView.x1);
+    EXPECT_DOUBLE_EQ(start.x1, rec->content->savedView.x1);
 }
 
 TEST_F(DrawingOnMap, AProgramsLineToolLeavesItsTwoPointsInCommandInfo) {

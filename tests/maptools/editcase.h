@@ -59,8 +59,8 @@ struct EditMap : ::testing::Test {
                                  Rows(name) + "Map From " + name + "\nSet Drag Threshold 0.5\n";
         ASSERT_TRUE(RunMapText(text));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
-        layer = LayerListNth(&rec->layers, 0);
+        ASSERT_TRUE(ViewSquare(rec, 1000));
+        layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(nullptr, layer);
         ToolSelect(1701);
         ErrClear();
@@ -78,16 +78,16 @@ struct EditMap : ::testing::Test {
     void Editable(bool on = true) {
         if (on) {
             layer->flags |= kLayerEditable;
-            rec->editableLayer = layer;
+            rec->content->editableLayer = layer;
         } else {
             layer->flags &= ~kLayerEditable;
-            rec->editableLayer = nullptr;
+            rec->content->editableLayer = nullptr;
         }
     }
     IntPoint Pixel(double x, double y) const {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         return IntPoint{static_cast<std::int32_t>(std::lround(h)), static_cast<std::int32_t>(std::lround(v))};
     }
     void Mouse(int kind, IntPoint at, bool shift = false, bool ctrl = false) {

@@ -193,7 +193,7 @@ struct MapScroll : ::testing::Test {
         ASSERT_TRUE(RunMapText(SquareTableAndMap(name) + "Insert Into " + name +
                                " (A, Obj) Values (1, CreatePoint(500, 500))\n" + "Map From " + name + "\n"));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
     }
     void TearDown() override {
         SelectionClear(nullptr);
@@ -204,8 +204,8 @@ struct MapScroll : ::testing::Test {
     void Size(int* width, int* height, double* unitsPerPixel) {
         MapUiClientSize(w, width, height);
         DPoint a{}, b{};
-        MapWinPixelToMap(rec, 0, 0, &a);
-        MapWinPixelToMap(rec, 1, 0, &b);
+        MapWinPixelToMap(rec->content, 0, 0, &a);
+        MapWinPixelToMap(rec->content, 1, 0, &b);
         *unitsPerPixel = b.x - a.x;
     }
     Flag16 Scroll(int kind, int code) {
@@ -229,49 +229,50 @@ TEST_F(MapScroll, ALineIsATenthOfTheViewAndAPageNineTenths) {
     double unit = 0;
     Size(&width, &height, &unit);
     ASSERT_GT(width, 20);
-    const DRect start = rec->view;
+    const DRect start = rec->content->view;
     // Line left: the view moves west by a tenth of the client width.
     ASSERT_EQ(1, Scroll(12, 1));
-    EXPECT_NEAR(rec->view.x1, start.x1 - (width / 10) * unit, unit / 2);
-    EXPECT_NEAR(rec->view.y1, start.y1, unit / 2);
+    EXPECT_NEAR(rec->content->view.x1, start.x1 - (width / 10) * unit, unit / 2);
+    EXPECT_NEAR(rec->content->view.y1, start.y1, unit / 2);
     // The view before the scroll is the previous view.
-    EXPECT_NEAR(rec->savedView.x1, start.x1, 1e-6);
+    EXPECT_NEAR(rec->content->savedView.x1, start.x1, 1e-6);
     ASSERT_EQ(1, Scroll(12, 2));
-    EXPECT_NEAR(rec->view.x1, start.x1, unit / 2);
+    EXPECT_NEAR(rec->content->view.x1, start.x1, unit / 2);
     // Page up: north by nine tenths of the client height.
     ASSERT_EQ(1, Scroll(11, 3));
-    EXPECT_NEAR(rec->view.y1, start.y1 + (height - height / 10) * unit, unit);
+    EXPECT_NEAR(rec->content->view.y1, start.y1 + (height - height / 10) * unit, unit);
     // An unknown code scrolls nothing and keeps the previous view.
-    const DRect previous = rec->savedView;
+    const DRect previous = rec->content->savedView;
     EXPECT_EQ(0, Scroll(11, 9));
-    EXPECT_NEAR(rec->savedView.y1, previous.y1, 1e-9);
+    EXPECT_NEAR(rec->content->savedView.y1, previous.y1, 1e-9);
 }
 
 TEST_F(MapScroll, ArrowKeysScrollTheMap) {
     int width = 0, height = 0;
     double unit = 0;
     Size(&width, &height, &unit);
-    const DRect start = rec->view;
+    const DRect start = rec->content->view;
     EXPECT_EQ(1, Key(301));  // up: north
-    EXPECT_NEAR(rec->view.y1, start.y1 + (height / 10) * unit, unit);
+    EXPECT_NEAR(rec->content->view.y1, start.y1 + (height / 10) * unit, unit);
     EXPECT_EQ(1, Key(302));
     EXPECT_EQ(1, Key(303));  // right: east
-    EXPECT_NEAR(rec->view.x1, start.x1 + (width / 10) * unit, unit);
+    EXPECT_NEAR(rec->content->view.x1, start.x1 + (width / 10) * unit, unit);
     EXPECT_EQ(1, Key(313));  // Ctrl+Left: back west
-    EXPECT_NEAR(rec->view.x1, start.x1, unit);
+    EXPECT_NEAR(rec->content->view.x1, start.x1, unit);
     EXPECT_EQ(0, Key('q'));  // not a tool key
 }
 
 TEST_F(MapScroll, PlusAndMinusHalveAndDoubleTheViewAboutItsCentre) {
-    const double width = rec->view.x2 - rec->view.x1;
-    const double cx = (rec->view.x1 + rec->view.x2) / 2, cy = (rec->view.y1 + rec->view.y2) / 2;
+    const double width = rec->content->view.x2 - rec->content->view.x1;
+    const double cx = (rec->content->view.x1 + rec->content->view.x2) / 2,
+                 cy = (rec->content->view.y1 + rec->content->view.y2) / 2;
     EXPECT_EQ(1, Key('+'));
-    EXPECT_NEAR(rec->view.x2 - rec->view.x1, width / 2, width * 1e-6);
-    EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2, cx, width * 1e-3);
-    EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2, cy, width * 1e-3);
+    EXPECT_NEAR(rec->content->view.x2 - rec->content->view.x1, width / 2, width * 1e-6);
+    EXPECT_NEAR((rec->content->view.x1 + rec->content->view.x2) / 2, cx, width * 1e-3);
+    EXPECT_NEAR((rec->content->view.y1 + rec->content->view.y2) / 2, cy, width * 1e-3);
     EXPECT_EQ(1, Key('-'));
     EXPECT_EQ(1, Key('-'));
-    EXPECT_NEAR(rec->view.x2 - rec->view.x1, width * 2, width * 1e-6);
+    EXPECT_NEAR(rec->content->view.x2 - rec->content->view.x1, width * 2, width * 1e-6);
     EXPECT_EQ(ToolCommandOf(ToolGetCurrent()), 1701) << "the select tool stays current";
 }
 
@@ -279,7 +280,7 @@ TEST_F(MapScroll, AutoscrollStartsOnePixelInsideTheEdge) {
     int width = 0, height = 0;
     double unit = 0;
     Size(&width, &height, &unit);
-    const DRect start = rec->view;
+    const DRect start = rec->content->view;
     alignas(8) unsigned char bytes[kMapUiEventBytes];
     auto* e = reinterpret_cast<PwlEvent*>(bytes);
     WinSetAutoscroll(w, 0);
@@ -297,15 +298,15 @@ TEST_F(MapScroll, AutoscrollStartsOnePixelInsideTheEdge) {
     ASSERT_EQ(1, AutoscrollDo(w, rec, e, &dh, &dv));
     EXPECT_EQ(width / 25, dh);
     EXPECT_EQ(0, dv);
-    EXPECT_LT(rec->view.x1, start.x1);
+    EXPECT_LT(rec->content->view.x1, start.x1);
     // The previous view is where the drag began.
     EXPECT_EQ(1, AutoscrollEnd(w, rec, 1));
-    EXPECT_NEAR(rec->savedView.x1, start.x1, 1e-9);
+    EXPECT_NEAR(rec->content->savedView.x1, start.x1, 1e-9);
     EXPECT_EQ(0, AutoscrollEnd(w, rec, 1));
     // Offsets beyond 16 bits are clamped.
-    const DRect here = rec->view;
+    const DRect here = rec->content->view;
     ASSERT_TRUE(MapWinScrollTo(w, rec, nullptr, 100000, 0, 0));
-    EXPECT_NEAR(rec->view.x1, here.x1 - 32767 * unit, unit * 2);
+    EXPECT_NEAR(rec->content->view.x1, here.x1 - 32767 * unit, unit * 2);
 }
 
 TEST_F(MapScroll, TheCrosshairFollowsOnlyWhereAndWhenItMayBeDrawn) {

@@ -43,7 +43,7 @@ struct GridPick : ::testing::Test {
         ASSERT_TRUE(RunMapText(s));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
         DRect v{499000, 4997500, 503000, 5000500};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     }
     void TearDown() override {
         RunMapText("Close All\n");
@@ -52,7 +52,7 @@ struct GridPick : ::testing::Test {
     IntPoint Pixel(double x, double y) {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         return IntPoint{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
     }
 };
@@ -91,7 +91,7 @@ TEST_F(GridPick, TheInfoSearchFindsTheCellAndItsValueInTheLayersPlace) {
 
 TEST_F(GridPick, OnlyAGridLayerHasAValueAtAPoint) {
     const IntPoint p = Pixel(501000, 4999000);
-    LayerRec* top = rec->layers.first;
+    LayerRec* top = rec->content->layers.first;
     ASSERT_TRUE(top && top->next);
     double v = -1;
     const ObjRef points{top, top->table}, grid{top->next, top->next->table};

@@ -12,6 +12,7 @@
 #include "frame/winids.h"
 #include "frame/winstmts.h"
 #include "mapwin/labeledit.h"
+#include "mapwin/labellists.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
 #include "mapwin/mapuisys.h"
@@ -40,7 +41,7 @@ struct LabelToolMap : ::testing::Test {
         ASSERT_TRUE(RunMapText("Set Map Layer 1 Label With \"  tip \" + Str$(A) + \"  \" Auto Off\n"))
             << OrvTestQueuedIds();
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
         ToolSelect(1708);
     }
     void TearDown() override {
@@ -52,7 +53,7 @@ struct LabelToolMap : ::testing::Test {
     void Event(int kind, double x, double y) {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         alignas(8) unsigned char bytes[kMapUiEventBytes];
         auto* e = reinterpret_cast<PwlEvent*>(bytes);
         MapUiMakeMouseEvent(e, kind, static_cast<int>(h), static_cast<int>(v));
@@ -60,8 +61,10 @@ struct LabelToolMap : ::testing::Test {
     }
     // Whether row `row` has a label: "none", "placed" or "edited".
     std::string LabelOf(int row) {
-        LayerRec* layer = LayerListNth(&rec->layers, 0);
-        if (!layer || !LayerLabelFindByID(layer, LayerGetTable(layer), row, 1)) return "none";
+        LayerRec* layer = LayerListNth(&rec->content->layers, 0);
+        if (!layer || !LayerLabelFindByID(static_cast<MapLabelState*>(rec->labelState), layer,
+                                          LayerGetTable(layer), row, 1))
+            return "none";
         std::int16_t edited = 0;
         LayerLabelInfo(layer, 0, nullptr, nullptr, &edited, nullptr, nullptr);
         return edited ? "edited" : "placed";

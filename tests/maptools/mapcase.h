@@ -47,7 +47,7 @@ inline bool LastMapWindow(PwlWindow** w, MapWinRec** rec) {
 }
 
 // Shows the whole square of `side` metres from the origin in the window.
-inline bool ViewSquare(PwlWindow* w, MapWinRec* rec, double side) {
+inline bool ViewSquare(MapWinRec* rec, double side) {
     DRect v{0, 0, side, side};
-    return MapWinSetView(w, rec, &v, 0, 1);
+    return MapWinSetView(rec, &v, 0, 1);
 }

@@ -37,13 +37,13 @@ struct ReshapeDrags : EditMap {
         EditMap::SetUp();
         tol = MetresPerPixel() * 1.5;
         Editable();
-        MapWinSetMoveNodes(w, 1, 0);
+        MapWinSetMoveNodes(MapContentOfWindow(w), 1, 0);
     }
     // Selects the object under the point and switches reshape mode on.
     void Reshape(double x, double y) {
         Click(x, y);
         ASSERT_EQ(1, SelectionCount());
-        ASSERT_EQ(1, MapWinSetReshape(1, w, rec));
+        ASSERT_EQ(1, MapWinSetReshape(1, rec));
         ASSERT_EQ(1, MapWinIsReshaping(rec));
     }
     // The node of section 0 nearest (x, y), or -1.
@@ -69,11 +69,11 @@ TEST_F(ReshapeDrags, ADraggedNodeMovesAndOthersStayWithoutMoveNodes) {
 }
 
 TEST_F(ReshapeDrags, SharedNodesFollowWithMoveNodesAndUndoTogether) {
-    MapWinSetMoveNodes(w, 1, 1);
+    MapWinSetMoveNodes(MapContentOfWindow(w), 1, 1);
     std::int16_t value = -1;
-    ASSERT_EQ(1, MapWinGetMoveNodes(w, &value));
+    ASSERT_EQ(1, MapWinGetMoveNodes(MapContentOfWindow(w), &value));
     EXPECT_EQ(1, value);
-    EXPECT_EQ(1, MapWinMoveNodesSet(w));
+    EXPECT_EQ(1, MapWinMoveNodesSet(MapContentOfWindow(w)));
     Reshape(150, 150);
     const int corner = NodeAt(2, 300, 300);
     ASSERT_GE(corner, 0);
@@ -84,12 +84,12 @@ TEST_F(ReshapeDrags, SharedNodesFollowWithMoveNodesAndUndoTogether) {
     EXPECT_GE(NodeAt(1, 300, 300), 0);
     EXPECT_GE(NodeAt(2, 300, 300), 0);
     // Back to the preference (0 unless set): nothing follows.
-    MapWinSetMoveNodes(w, 0, 0);
-    EXPECT_EQ(0, MapWinMoveNodesSet(w));
+    MapWinSetMoveNodes(MapContentOfWindow(w), 0, 0);
+    EXPECT_EQ(0, MapWinMoveNodesSet(MapContentOfWindow(w)));
 }
 
 TEST_F(ReshapeDrags, TheCornerOfASingleLineTakesSharedNodesAlong) {
-    MapWinSetMoveNodes(w, 1, 1);
+    MapWinSetMoveNodes(MapContentOfWindow(w), 1, 1);
     Click(600, 700);
     ASSERT_EQ(1, SelectionHasRow(layer->table, 4));
     Drag(500, 600, 450, 650);
@@ -159,7 +159,7 @@ TEST_F(ReshapeDrags, ClearDeletesTheSelectedNodeOrTheSelectedRows) {
     EXPECT_LT(NodeAt(1, 100, 100), 0);
     EXPECT_EQ(14u, LastEditCode());
     // Outside reshape mode Clear deletes the selected rows, and Undo brings them back.
-    ASSERT_EQ(1, MapWinSetReshape(0, w, rec));
+    ASSERT_EQ(1, MapWinSetReshape(0, rec));
     Click(400, 200);
     ASSERT_EQ(1, SelectionHasRow(layer->table, 2));
     ASSERT_EQ(1, MapToolsClearCommand(w));

@@ -124,8 +124,8 @@ struct SeamlessMaps : ::testing::Test {
     }
     static std::string Drawn(MapWinRec* map) {
         std::vector<std::string> names;
-        for (TableRec* t = LayerFirstComponentTable(map->layers.first); t;
-             t = LayerNextComponentTable(map->layers.first))
+        for (TableRec* t = LayerFirstComponentTable(map->content->layers.first); t;
+             t = LayerNextComponentTable(map->content->layers.first))
             names.push_back(t->alias);
         std::sort(names.begin(), names.end());
         std::string out;
@@ -141,9 +141,9 @@ struct SeamlessMaps : ::testing::Test {
         return out;
     }
     // The view from x1 to x2 (its height follows the window's shape).
-    void View(PwlWindow* window, MapWinRec* map, double x1, double x2) {
+    void View(MapWinRec* map, double x1, double x2) {
         const DPoint centre{(x1 + x2) / 2, 500};
-        ASSERT_TRUE(MapWinSetViewByCenter(window, map, &centre, x2 - x1, 1, 1));
+        ASSERT_TRUE(MapWinSetViewByCenter(map, &centre, x2 - x1, 1, 1));
     }
 };
 
@@ -162,35 +162,35 @@ TEST_F(SeamlessMaps, EachViewDrawsTheSheetsItMeetsAndTwoMapsShareThem) {
         {5000, 6000, "", "West"},  // no sheet in view: only the template
     };
     for (const Case& c : cases) {
-        View(w, rec, c.x1, c.x2);
+        View(rec, c.x1, c.x2);
         EXPECT_EQ(Drawn(rec), c.drawn) << c.x1 << ".." << c.x2;
         EXPECT_EQ(Open(), c.open) << c.x1 << ".." << c.x2;
     }
     // A second map keeps the middle sheet open while the first leaves it.
-    View(w, rec, 1100, 1900);
+    View(rec, 1100, 1900);
     ASSERT_TRUE(RunMapText("Map From Sheets\n"));
     PwlWindow* w2 = nullptr;
     MapWinRec* rec2 = nullptr;
     ASSERT_TRUE(LastMapWindow(&w2, &rec2));
     ASSERT_NE(w2, w);
-    View(w2, rec2, 1200, 1800);
+    View(rec2, 1200, 1800);
     EXPECT_EQ(Drawn(rec2), "Middle");
-    View(w, rec, 2100, 2900);
+    View(rec, 2100, 2900);
     EXPECT_EQ(Drawn(rec), "East");
     EXPECT_EQ(Open(), "East Middle West");
-    View(w2, rec2, 5000, 6000);
+    View(rec2, 5000, 6000);
     EXPECT_EQ(Open(), "East West");
 }
 
 TEST_F(SeamlessMaps, TheMarqueeSelectsFromTheSheetUnderItWhichThenStaysOpen) {
-    View(w, rec, 0, 3000);
+    View(rec, 0, 3000);
     ToolSelect(1722);
     auto drag = [&](double x1, double x2) {
         int h1 = 0, h2 = 0, v1 = 0, v2 = 0;
         for (auto [x, h, v] : {std::tuple{x1, &h1, &v1}, std::tuple{x2, &h2, &v2}}) {
             DPoint d{x, x == x1 ? 100.0 : 900.0};
             double fh = 0, fv = 0;
-            MapWinMapToPixel(rec, &d, &fh, &fv);
+            MapWinMapToPixel(rec->content, &d, &fh, &fv);
             *h = static_cast<int>(fh);
             *v = static_cast<int>(fv);
         }
@@ -212,10 +212,10 @@ TEST_F(SeamlessMaps, TheMarqueeSelectsFromTheSheetUnderItWhichThenStaysOpen) {
     EXPECT_STREQ(SelectionGet()->table->alias, "Middle");
     EXPECT_EQ(IdSetCount(SelectionIds()), 1);
     // Out of view, the middle sheet stays: it holds the selection.
-    View(w, rec, 2100, 2900);
+    View(rec, 2100, 2900);
     EXPECT_EQ(Open(), "East Middle West");
     SelectionClear(nullptr);
-    View(w, rec, 2200, 2800);
+    View(rec, 2200, 2800);
     EXPECT_EQ(Open(), "East West");
 }
 

@@ -33,7 +33,7 @@ struct SelectionEdits : EditMap {
 
 TEST_F(SelectionEdits, ExtendingARangeOnARingTakesTheShorterWayUnlessAsked) {
     Click(150, 150);
-    ASSERT_EQ(1, MapWinSetReshape(1, w, rec));
+    ASSERT_EQ(1, MapWinSetReshape(1, rec));
     MapObject o;
     ASSERT_TRUE(Fetch(1, &o));
     const ObjRef ref{layer, layer->table};

@@ -212,9 +212,9 @@ TEST_F(SelectDrags, CtrlArrowsNudgeTheSelectionByAPixelAndTenWithShift) {
     Key(301, true, true);
     EXPECT_TRUE(NearPoint(Nodes(3)[0], 700 + step, 700 + 10 * step, step * 0.01 + 1e-6));
     // Without Ctrl the arrow scrolls the view and the point stays.
-    const DRect view = rec->view;
+    const DRect view = rec->content->view;
     Key(303, false, false);
-    EXPECT_NE(view.x1, rec->view.x1);
+    EXPECT_NE(view.x1, rec->content->view.x1);
     EXPECT_TRUE(NearPoint(Nodes(3)[0], 700 + step, 700 + 10 * step, step * 0.01 + 1e-6));
 }
 

@@ -91,13 +91,13 @@ struct ToolTargets : ::testing::Test {
         ASSERT_TRUE(RunMapText(SquareTableAndMap(name) + "Insert Into " + name +
                                " (A, Obj) Values (1, CreatePoint(500, 500))\n" + "Map From " + name + "\n"));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        layer = rec->layers.first;
+        layer = rec->content->layers.first;
         ASSERT_NE(nullptr, layer);
     }
     // What Set Map ... Editable On does to the window's one layer.
     void MakeEditable() {
         layer->flags |= kLayerEditable;
-        rec->editableLayer = layer;
+        rec->content->editableLayer = layer;
     }
     void TearDown() override {
         SelectionClear(nullptr);

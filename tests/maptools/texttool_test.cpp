@@ -57,7 +57,7 @@ struct TypingOnMap : ::testing::Test {
                            "Map From " + name + "\n";
         ASSERT_TRUE(RunMapText(text));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
     }
     void TearDown() override {
         ToolSelect(1701);
@@ -69,15 +69,15 @@ struct TypingOnMap : ::testing::Test {
     // The test host's windows have no statement identifiers: the layer is
     // made editable in the record, as Set Map does.
     void Editable() {
-        LayerRec* layer = LayerListNth(&rec->layers, 0);
+        LayerRec* layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(nullptr, layer);
         layer->flags |= kLayerEditable;
-        rec->editableLayer = layer;
+        rec->content->editableLayer = layer;
     }
     void ClickAt(double x, double y) {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         alignas(8) unsigned char bytes[kMapUiEventBytes];
         auto* e = reinterpret_cast<PwlEvent*>(bytes);
         MapUiMakeMouseEvent(e, kMapUiMouseDown, static_cast<int>(h), static_cast<int>(v));
@@ -163,7 +163,7 @@ TEST_F(TypingOnMap, WithoutAnEditableLayerTheToolDoesNotType) {
     ErrClear();
     DPoint d{500, 500};
     double h = 0, v = 0;
-    MapWinMapToPixel(rec, &d, &h, &v);
+    MapWinMapToPixel(rec->content, &d, &h, &v);
     alignas(8) unsigned char bytes[kMapUiEventBytes];
     auto* e = reinterpret_cast<PwlEvent*>(bytes);
     MapUiMakeMouseEvent(e, kMapUiMouseDown, static_cast<int>(h), static_cast<int>(v));

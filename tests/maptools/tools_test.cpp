@@ -85,7 +85,7 @@ struct SelectClicks : ::testing::Test {
         text += "Map From " + name + "\n";
         ASSERT_TRUE(RunMapText(text));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
         ToolSelect(1701);
     }
     void TearDown() override {
@@ -96,7 +96,7 @@ struct SelectClicks : ::testing::Test {
     void Click(double x, double y, bool shift = false, bool ctrl = false) {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         alignas(8) unsigned char bytes[kMapUiEventBytes];
         auto* e = reinterpret_cast<PwlEvent*>(bytes);
         MapUiMakeMouseEvent(e, kMapUiMouseDown, static_cast<int>(h), static_cast<int>(v));
@@ -144,7 +144,7 @@ TEST_F(SelectClicks, CtrlCyclesThroughTheObjectsUnderThePoint) {
     std::vector<ToolHit> hits;
     DPoint d{250, 250};
     double h = 0, v = 0;
-    MapWinMapToPixel(rec, &d, &h, &v);
+    MapWinMapToPixel(rec->content, &d, &h, &v);
     IntPoint p{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
     ASSERT_EQ(ToolHitSearch(w, &hits, &p, 0), 3);
     Click(250, 250);
@@ -175,7 +175,7 @@ TEST_F(SelectClicks, OtherToolsLeaveTheSelectionAlone) {
     ToolSelect(1701);
     DPoint d{700, 700};
     double h = 0, v = 0;
-    MapWinMapToPixel(rec, &d, &h, &v);
+    MapWinMapToPixel(rec->content, &d, &h, &v);
     alignas(8) unsigned char bytes[kMapUiEventBytes];
     auto* e = reinterpret_cast<PwlEvent*>(bytes);
     MapUiMakeMouseEvent(e, kMapUiMouseDown, static_cast<int>(h), static_cast<int>(v));

@@ -82,14 +82,15 @@ struct ViewTools : ::testing::Test {
     void Pixel(double x, double y, int* h, int* v) {
         DPoint d{x, y};
         double fh = 0, fv = 0;
-        MapWinMapToPixel(rec, &d, &fh, &fv);
+        MapWinMapToPixel(rec->content, &d, &fh, &fv);
         *h = static_cast<int>(std::lround(fh));
         *v = static_cast<int>(std::lround(fv));
     }
     DPoint Centre() const {
-        return DPoint{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+        return DPoint{(rec->content->view.x1 + rec->content->view.x2) / 2,
+                      (rec->content->view.y1 + rec->content->view.y2) / 2};
     }
-    double Width() const { return rec->view.x2 - rec->view.x1; }
+    double Width() const { return rec->content->view.x2 - rec->content->view.x1; }
 };
 
 constexpr const char* kViewPlane = "NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)";
@@ -97,36 +98,36 @@ constexpr const char* kViewPlane = "NonEarth Units \"m\" Bounds (0, 0) (1000, 10
 TEST_F(ViewTools, AZoomClickHalvesOrDoublesTheWidthAboutThePoint) {
     Open(kViewPlane, "");
     DRect v{0, 0, 1000, 1000};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
-    const double zoom = rec->zoom, width = Width();
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
+    const double zoom = rec->content->zoom, width = Width();
     int h = 0, vv = 0;
     Pixel(250, 300, &h, &vv);
     DPoint clicked{};
-    MapWinPixelToMap(rec, h, vv, &clicked);
+    MapWinPixelToMap(rec->content, h, vv, &clicked);
     ToolSelect(1705);
     Send(kMapUiMouseDown, h, vv);
     Send(kMapUiMouseUp, h + 3, vv - 2);  // within a tenth of an inch: a click
-    EXPECT_NEAR(rec->zoom, zoom / 2, zoom * 1e-9);
+    EXPECT_NEAR(rec->content->zoom, zoom / 2, zoom * 1e-9);
     EXPECT_NEAR(Width(), width / 2, width * 1e-9);
     EXPECT_NEAR(Centre().x, clicked.x, 1e-6);
     EXPECT_NEAR(Centre().y, clicked.y, 1e-6);
     ToolSelect(1706);
     Pixel(200, 400, &h, &vv);
-    MapWinPixelToMap(rec, h, vv, &clicked);
+    MapWinPixelToMap(rec->content, h, vv, &clicked);
     Send(kMapUiMouseDown, h, vv);
     Send(kMapUiMouseUp, h, vv);
-    EXPECT_NEAR(rec->zoom, zoom, zoom * 1e-9);
+    EXPECT_NEAR(rec->content->zoom, zoom, zoom * 1e-9);
     EXPECT_NEAR(Centre().x, clicked.x, 1e-6);
     EXPECT_NEAR(Centre().y, clicked.y, 1e-6);
     // The view before the last zoom is the previous view.
-    ASSERT_TRUE(MapWinPreviousView(w, rec));
-    EXPECT_NEAR(rec->zoom, zoom / 2, zoom * 1e-9);
+    ASSERT_TRUE(MapWinPreviousView(rec));
+    EXPECT_NEAR(rec->content->zoom, zoom / 2, zoom * 1e-9);
 }
 
 TEST_F(ViewTools, AZoomDragGoesToTheDraggedRectangle) {
     Open(kViewPlane, "");
     DRect v{0, 0, 1000, 1000};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     ToolSelect(1705);
     int h0 = 0, v0 = 0, h1 = 0, v1 = 0;
     Pixel(200, 600, &h0, &v0);
@@ -134,11 +135,11 @@ TEST_F(ViewTools, AZoomDragGoesToTheDraggedRectangle) {
     Drag(h0, v0, h1, v1);
     EXPECT_EQ(nullptr, ZoomDragWindow());
     // The rectangle lies inside the new view and fills it along one axis.
-    EXPECT_LE(rec->view.x1, 200 + 2);
-    EXPECT_GE(rec->view.x2, 400 - 2);
-    EXPECT_LE(rec->view.y1, 400 + 2);
-    EXPECT_GE(rec->view.y2, 600 - 2);
-    const double fill = std::max(200 / Width(), 200 / (rec->view.y2 - rec->view.y1));
+    EXPECT_LE(rec->content->view.x1, 200 + 2);
+    EXPECT_GE(rec->content->view.x2, 400 - 2);
+    EXPECT_LE(rec->content->view.y1, 400 + 2);
+    EXPECT_GE(rec->content->view.y2, 600 - 2);
+    const double fill = std::max(200 / Width(), 200 / (rec->content->view.y2 - rec->content->view.y1));
     EXPECT_NEAR(fill, 1.0, 0.02);
     EXPECT_NEAR(Centre().x, 300, 3);
     EXPECT_NEAR(Centre().y, 500, 3);
@@ -154,10 +155,10 @@ TEST_F(ViewTools, AZoomDragGoesToTheDraggedRectangle) {
 TEST_F(ViewTools, TheGrabberMovesTheViewWithThePointerAndAReleaseAtThePressChangesNothing) {
     Open(kViewPlane, "");
     DRect v{0, 0, 1000, 1000};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     DRect other{100, 100, 600, 600};
-    ASSERT_TRUE(MapWinSetView(w, rec, &other, 0, 1));  // the previous view is now 0..1000
-    const DRect view = rec->view, saved = rec->savedView;
+    ASSERT_TRUE(MapWinSetView(rec, &other, 0, 1));  // the previous view is now 0..1000
+    const DRect view = rec->content->view, saved = rec->content->savedView;
     ToolSelect(1702);
     Send(kMapUiMouseDown, 100, 100);
     Send(kMapUiMouseMove, 140, 130);
@@ -168,20 +169,20 @@ TEST_F(ViewTools, TheGrabberMovesTheViewWithThePointerAndAReleaseAtThePressChang
     Send(kMapUiMouseMove, 100, 100);
     Send(kMapUiMouseUp, 100, 100);
     EXPECT_EQ(ToolDragOffset(w, &dx, &dy), 0);
-    EXPECT_EQ(rec->view.x1, view.x1);
-    EXPECT_EQ(rec->view.y2, view.y2);
-    EXPECT_EQ(rec->savedView.x1, saved.x1);
-    EXPECT_EQ(rec->savedView.x2, saved.x2);
+    EXPECT_EQ(rec->content->view.x1, view.x1);
+    EXPECT_EQ(rec->content->view.y2, view.y2);
+    EXPECT_EQ(rec->content->savedView.x1, saved.x1);
+    EXPECT_EQ(rec->content->savedView.x2, saved.x2);
     // A drag to the right and down: what was under the press is under the release.
     DPoint under{};
-    MapWinPixelToMap(rec, 100, 100, &under);
+    MapWinPixelToMap(rec->content, 100, 100, &under);
     Drag(100, 100, 160, 140);
     DPoint now{};
-    MapWinPixelToMap(rec, 160, 140, &now);
+    MapWinPixelToMap(rec->content, 160, 140, &now);
     EXPECT_NEAR(now.x, under.x, 1e-6);
     EXPECT_NEAR(now.y, under.y, 1e-6);
     EXPECT_NEAR(Width(), view.x2 - view.x1, 1e-6);
-    EXPECT_EQ(rec->savedView.x1, view.x1);
+    EXPECT_EQ(rec->content->savedView.x1, view.x1);
 }
 
 TEST_F(ViewTools, TheHotlinkToolRunsTheWorkspaceItsObjectNamesOnRelease) {
@@ -194,12 +195,12 @@ TEST_F(ViewTools, TheHotlinkToolRunsTheWorkspaceItsObjectNamesOnRelease) {
     }
     Open(kViewPlane, "");
     DRect v{0, 0, 1000, 1000};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     ASSERT_TRUE(
         RunMapText("Dim oLinked As Object\nCreate Region Into Variable oLinked 1 4 (100, 100) (300, 100) "
                    "(300, 300) (100, 300)\nInsert Into " +
                    name + " (A, Obj) Values (1, oLinked)\n"));
-    LayerRec* layer = rec->layers.first;
+    LayerRec* layer = rec->content->layers.first;
     ASSERT_NE(nullptr, layer);
     ASSERT_TRUE(LayerSetHotlinkExpr(layer, ("\"" + here + "/linked.kws\"").c_str()));
     int h = 0, vv = 0;
@@ -229,17 +230,17 @@ struct RulerOnEarth : ViewTools {
         width -= width % 2;
         height -= height % 2;
         DRect v{-width * 0.005, -height * 0.005, width * 0.005, height * 0.005};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
         ASSERT_GT(width, 300);
         ASSERT_GT(height, 200);
-        rec->distanceUnits.unit = 1;  // kilometres
+        rec->content->distanceUnits.unit = 1;  // kilometres
         ToolSelect(1710);
     }
     void ClickAt(double lon, double lat) {
         int h = 0, v = 0;
         Pixel(lon, lat, &h, &v);
         DPoint back{};
-        MapWinPixelToMap(rec, h, v, &back);
+        MapWinPixelToMap(rec->content, h, v, &back);
         ASSERT_NEAR(back.x, lon, 1e-9);
         ASSERT_NEAR(back.y, lat, 1e-9);
         Send(kMapUiMouseDown, h, v);

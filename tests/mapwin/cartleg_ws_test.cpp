@@ -36,7 +36,7 @@ struct CartLegendWsTest : ::testing::Test {
     std::string FrameTitles(PwlWindow* legendWindow) {
         MapWinRec* legend = CartLegendOfWindow(legendWindow);
         std::string titles;
-        for (LayerRec* f = legend ? legend->layers.first : nullptr; f; f = f->next) {
+        for (LayerRec* f = legend ? legend->content->layers.first : nullptr; f; f = f->next) {
             char title[260] = {};
             CartLegendFrameTitle(f, title, sizeof title);
             titles += std::string(title) + "|";

@@ -23,10 +23,10 @@
 namespace {
 
 double CentreX(const MapWinRec* r) {
-    return (r->view.x1 + r->view.x2) / 2;
+    return (r->content->view.x1 + r->content->view.x2) / 2;
 }
 double CentreY(const MapWinRec* r) {
-    return (r->view.y1 + r->view.y2) / 2;
+    return (r->content->view.y1 + r->content->view.y2) / 2;
 }
 
 // The whole frame goes again when the test ends, passed or not, so the map
@@ -63,24 +63,24 @@ TEST_F(MapChrome, StatusBarWheelZoomAndMiddleButtonPan) {
     MapWinRec* rec = MapWinFromWindow(w);
     ASSERT_TRUE(rec);
     DRect v{0, 0, 400, 400};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 0));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 0));
     ChromePump();
 
     // The status bar lies along the bottom of the frame, the documents above it.
     EXPECT_TRUE(ChromeStatusBarAtTheBottom());
 
     // One notch forward zooms in to half the width, one back out to twice it.
-    const double width = rec->zoom;
+    const double width = rec->content->zoom;
     ASSERT_GT(width, 0);
     ChromeWheel(w, 120, 20, 20);
-    EXPECT_NEAR(rec->zoom, width / 2, width * 1e-9);
+    EXPECT_NEAR(rec->content->zoom, width / 2, width * 1e-9);
     ChromeWheel(w, -120, 20, 20);
-    EXPECT_NEAR(rec->zoom, width, width * 1e-9);
+    EXPECT_NEAR(rec->content->zoom, width, width * 1e-9);
     // A touchpad's small steps count once they make a notch.
     for (int i = 0; i < 3; ++i) ChromeWheel(w, 40, 20, 20);
-    EXPECT_NEAR(rec->zoom, width / 2, width * 1e-9);
+    EXPECT_NEAR(rec->content->zoom, width / 2, width * 1e-9);
     ChromeWheel(w, -120, 20, 20);
-    ASSERT_NEAR(rec->zoom, width, width * 1e-9);
+    ASSERT_NEAR(rec->content->zoom, width, width * 1e-9);
 
     // A middle click starts a pan that runs until the next click: each step
     // moves the map by a tenth of the view width far from the marker and a
@@ -95,7 +95,7 @@ TEST_F(MapChrome, StatusBarWheelZoomAndMiddleButtonPan) {
     EXPECT_NEAR(CentreY(rec), y0, width * 1e-6);
     AutoScrollStepAt(50, 50 - 20);  // near, above
     EXPECT_NEAR(CentreY(rec) - y0, width * 0.01, width * 1e-6);
-    EXPECT_NEAR(rec->zoom, width, width * 1e-9);
+    EXPECT_NEAR(rec->content->zoom, width, width * 1e-9);
     ChromeMiddle(w, 1, 50, 50);
     ChromeMiddle(w, 0, 50, 50);
     ChromePump();
@@ -119,9 +119,9 @@ TEST_F(MapChrome, StatusBarWheelZoomAndMiddleButtonPan) {
     // ORV_SHOT_DIR keeps the picture for a look (a run under xvfb-run, say).
     // The held pan went on stepping with its timer for as long as the run
     // took, so the square is brought back into view first.
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 0));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 0));
     ChromeStatusText(2, "Ready");
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     ChromePump();
     {
         int sw = 0, sh = 0;

@@ -55,11 +55,11 @@ struct CosmeticTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_NE(nullptr, rec->cosmeticLayer);
-        cosmetic = rec->cosmeticLayer->table;
+        ASSERT_NE(nullptr, rec->content->cosmeticLayer);
+        cosmetic = rec->content->cosmeticLayer->table;
         ASSERT_NE(nullptr, cosmetic);
         DRect v{0, 0, 400, 400};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     }
     void TearDown() override {
         RunText("Close All\n");
@@ -70,7 +70,7 @@ struct CosmeticTest : ::testing::Test {
     std::vector<DPoint> Objects(std::vector<int>* kinds = nullptr) {
         std::vector<DPoint> out;
         CoordSysRec cs;
-        LayerGetCoordSys(rec->cosmeticLayer, &cs);
+        LayerGetCoordSys(rec->content->cosmeticLayer, &cs);
         SearchCursor c;
         if (SearchCursorOpen(&c, cosmetic)) {
             MapObject o;
@@ -100,7 +100,7 @@ struct CosmeticTest : ::testing::Test {
         EXPECT_TRUE(MapWinRenderPixels(w, width, height, &px));
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         int count = 0;
         for (int dy = -8; dy <= 8; ++dy)
             for (int dx = -8; dx <= 8; ++dx) {
@@ -137,7 +137,7 @@ TEST_F(CosmeticTest, InsertedObjectsAreStoredReadBackAndDrawn) {
 
 TEST_F(CosmeticTest, DirectStoresMakeNewRowsAndTheObjectsFollowTheView) {
     CoordSysRec cs;
-    LayerGetCoordSys(rec->cosmeticLayer, &cs);
+    LayerGetCoordSys(rec->content->cosmeticLayer, &cs);
     DPoint at{300, 120};
     IntPoint ip{};
     CSysCoordsToInt(&at, &ip, &cs, 1);
@@ -158,7 +158,7 @@ TEST_F(CosmeticTest, DirectStoresMakeNewRowsAndTheObjectsFollowTheView) {
     EXPECT_GT(BluePixelsAround(300, 120), 10);
     // Another view: the objects stay where they are on the map.
     DRect v{200, 50, 600, 450};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     std::vector<DPoint> got = Objects();
     ASSERT_EQ(2u, got.size());
     EXPECT_NEAR(300, got[0].x, 0.01);
@@ -172,8 +172,8 @@ TEST_F(CosmeticTest, PixelTransformRoundTrips) {
     const DRect views[] = {{0, 0, 400, 400}, {-50, 10, 950, 700}, {123.25, 456.5, 124.75, 457.75}};
     for (const DRect& view : views) {
         DRect v = view;
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 0));
-        const CoordTransform* t = &rec->cosmeticLayer->mapTransform;
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 0));
+        const CoordTransform* t = &rec->content->cosmeticLayer->mapTransform;
         for (IntPoint probe : {IntPoint{0, 0}, IntPoint{17, 233}, IntPoint{301, 5}, IntPoint{150, 150}}) {
             IntPoint data{}, back{};
             ASSERT_TRUE(XformViewToDataPoints(t, &probe, &data, 1));
@@ -182,10 +182,10 @@ TEST_F(CosmeticTest, PixelTransformRoundTrips) {
             EXPECT_LE(std::abs(back.y - probe.y), 1) << view.x1 << " " << probe.y;
             // The pixel's map point is the cosmetic point's map point.
             CoordSysRec cs;
-            LayerGetCoordSys(rec->cosmeticLayer, &cs);
+            LayerGetCoordSys(rec->content->cosmeticLayer, &cs);
             DPoint viaLayer{}, viaMap{};
             CSysIntToCoords(&data, &viaLayer, &cs, 1);
-            MapWinPixelToMap(rec, probe.x, probe.y, &viaMap);
+            MapWinPixelToMap(rec->content, probe.x, probe.y, &viaMap);
             double pixel = (view.x2 - view.x1) / 100;  // a generous bound of one pixel's size
             EXPECT_NEAR(viaMap.x, viaLayer.x, pixel);
             EXPECT_NEAR(viaMap.y, viaLayer.y, pixel);

@@ -9,18 +9,20 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "draw/text.h"
 #include "frame/drawredraw.h"
 #include "frame/hooks.h"
 #include "frame/offscreen.h"
 #include "frame/winids.h"
 #include "kestrel/runstate.h"
+#include "mapwin/labellists.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
-#include "mapwin/texthalo.h"
 #include "selection/selection.h"
 #include "tests/support/colours.h"
 #include "tests/support/runtext.h"
@@ -34,7 +36,6 @@ struct OverlayTest : ::testing::Test {
     MapWinRec* rec = nullptr;
     void SetUp() override {
         ASSERT_TRUE(MapWinHostEnsure());
-        MapWinDrawStart();
         MapWinStart();
         FrameLanguageHooksInstall();
         ErrClear();
@@ -59,22 +60,21 @@ struct OverlayTest : ::testing::Test {
         ASSERT_NE(nullptr, rec);
         ASSERT_TRUE(
             RunText("Add Map Window " + std::to_string(MapWinIdOf(w)) + " Layer " + anim + " Animate\n"));
-        ASSERT_NE(nullptr, rec->overlayLayer);
+        ASSERT_NE(nullptr, rec->content->overlayLayer);
         DRect v{0, 0, 400, 400};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     }
     void TearDown() override {
         SelectionClear(nullptr);
         RunText("Close All\n");
         FrameLanguageHooksRemove();
         MapWinStop();
-        MapWinDrawStop();
         ErrClear();
     }
     std::uint32_t At(double x, double y) {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         int width = 0, height = 0;
         std::vector<std::uint32_t> px;
         EXPECT_TRUE(MapSysScreenPixels(w, &width, &height, &px));
@@ -86,7 +86,7 @@ struct OverlayTest : ::testing::Test {
 
 TEST_F(OverlayTest, ShownOverThePictureAndKeptOutOfIt) {
     ASSERT_TRUE(WinOffscreenHasBuffer(w));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     EXPECT_EQ(kGreen, At(150, 150));
     EXPECT_EQ(kRed, At(300, 150));  // drawn when the redraw ended
     // A repaint from the picture alone shows no overlay: it is not in there.
@@ -109,7 +109,7 @@ TEST_F(OverlayTest, ShownOverThePictureAndKeptOutOfIt) {
 }
 
 TEST_F(OverlayTest, DrawsOnlyWhatLiesInItsRectangle) {
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     const WinKindOps* saved = WinKindGetOps(kWinKindMap);
     ASSERT_NE(saved, nullptr);
     WinKindOps none = *saved;
@@ -120,12 +120,13 @@ TEST_F(OverlayTest, DrawsOnlyWhatLiesInItsRectangle) {
     ASSERT_EQ(kWhite, At(300, 150));
     // A rectangle away from the red square draws nothing; the client area does.
     PwlRect away{0, 0, 10, 10};
-    EXPECT_TRUE(MapWinDrawOverlayLayer(rec->overlayLayer, &away, w));
+    const MapRenderCtx own = MapRenderCtxOwnScreen(rec->content, MapWinViewport(rec), w, nullptr);
+    EXPECT_TRUE(MapWinDrawOverlayLayer(&own, rec->content->overlayLayer, &away));
     EXPECT_EQ(kWhite, At(300, 150));
-    MapWinDrawOverlay(w);
+    MapWinDrawOverlay(MapWinFromWindow(w));
     EXPECT_EQ(kRed, At(300, 150));
     // Nothing for a missing layer or a window that is no map.
-    EXPECT_FALSE(MapWinDrawOverlayLayer(nullptr, &away, w));
+    EXPECT_FALSE(MapWinDrawOverlayLayer(&own, nullptr, &away));
 }
 
 TEST_F(OverlayTest, AnExportCarriesTheOverlay) {

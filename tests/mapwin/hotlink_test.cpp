@@ -65,10 +65,10 @@ struct HotlinkTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        layer = rec->layers.first;
+        layer = rec->content->layers.first;
         ASSERT_NE(nullptr, layer);
         DRect v{0, 0, 400, 400};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     }
     void TearDown() override {
         RunText("Close All\n");
@@ -88,7 +88,7 @@ struct HotlinkTest : ::testing::Test {
     IntPoint Centre() const {
         DPoint d{200, 200};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         return IntPoint{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
     }
 };
@@ -152,7 +152,7 @@ TEST_F(HotlinkTest, TargetsComeFromTheRowAndTheTablesFolder) {
     EXPECT_STREQ("notes.txt", target);
     DPoint away{380, 380};
     double h = 0, v = 0;
-    MapWinMapToPixel(rec, &away, &h, &v);
+    MapWinMapToPixel(rec->content, &away, &h, &v);
     IntPoint off{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
     EXPECT_FALSE(HotlinkTargetAt(w, &off, target, sizeof target));
 }
@@ -241,7 +241,7 @@ TEST_F(HotlinkTest, MetadataSettingsAreReadWhenTheLayerIsMade) {
     MapWinRec* second = MapWinFromWindow(MapWinLastWindow());
     ASSERT_NE(nullptr, second);
     ASSERT_NE(second, rec);
-    LayerRec* l = second->layers.first;
+    LayerRec* l = second->content->layers.first;
     char text[300];
     EXPECT_EQ(4, LayerHotlinkExprText(l, text, sizeof text));
     EXPECT_EQ(kHotlinkObjects, LayerGetHotlink(l));
@@ -280,7 +280,7 @@ TEST_F(HotlinkTest, SeveralTargetsUnderAClickAreOfferedInAList) {
     // Over the outer region alone: its own target.
     DPoint edge{120, 120};
     double h = 0, v = 0;
-    MapWinMapToPixel(rec, &edge, &h, &v);
+    MapWinMapToPixel(rec->content, &edge, &h, &v);
     IntPoint outer{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
     ASSERT_EQ(1, HotlinkCollectTargets(w, &outer, &found));
     ASSERT_TRUE(HotlinkTargetAt(w, &outer, target, sizeof target));

@@ -82,19 +82,19 @@ struct LabelEditTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        layer = LayerListNth(&rec->layers, 0);
+        layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(nullptr, layer);
         s = layer->labelState;
         ASSERT_NE(nullptr, s);
         IntRect c{};
         MapWinClientRect(w, &c);
         DRect v{0, 0, static_cast<double>(c.x2 - c.x1), static_cast<double>(c.y2 - c.y1)};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
         FontStyle f = Font("Arial", 14, 0xFF0000);
         ASSERT_TRUE(LayerSetLabelFont(layer, &f));
         ASSERT_TRUE(LayerLabelSetAuto(layer, 1));
         ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-        ASSERT_TRUE(MapWinRedrawNow(w));
+        ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
         ASSERT_EQ(3, Labels()->screen.count);
     }
     // Appends a suffix to the name of every row, as a cell edit would.
@@ -143,7 +143,8 @@ struct LabelEditTest : ::testing::Test {
         r.font = f;
         IntRect area{};
         std::int16_t created = 0;
-        ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+        ASSERT_TRUE(
+            LabelApplyStatement(static_cast<MapLabelState*>(rec->labelState), layer, &r, &area, &created));
     }
     LabelEditRec FontRecord(const FontStyle& f) {
         LabelEditRec r;
@@ -289,7 +290,7 @@ TEST_F(LabelEditTest, ChangedRowsGetNewLabelsAndKeepTheirEdits) {
         ne.code = 9;
         ne.table = layer->table;
         ne.row = c.row;
-        ASSERT_TRUE(MapWinInternalEvent(w, &ne, rec));
+        ASSERT_TRUE(MapWinInternalEvent(&ne, rec));
         EXPECT_EQ(c.text1, TextOf(1));
         EXPECT_EQ(c.text2, TextOf(2));
         EXPECT_STREQ("Courier", FontOf(1).faceName);
@@ -309,7 +310,7 @@ TEST_F(LabelEditTest, ChangedRowSetRebuildsEachOfItsRows) {
     ASSERT_TRUE(IdSetCreate(&rows));
     ASSERT_TRUE(IdSetAdd(&rows, 1));
     ASSERT_TRUE(IdSetAdd(&rows, 3));
-    EXPECT_TRUE(MapLabelRowsChanged(w, rec, layer->table, 0, &rows));
+    EXPECT_TRUE(MapLabelRowsChanged(rec, layer->table, 0, &rows));
     EXPECT_EQ("Az", TextOf(1));
     EXPECT_EQ("B", TextOf(2));
     EXPECT_EQ("Cz", TextOf(3));
@@ -323,11 +324,11 @@ TEST_F(LabelEditTest, WholeTableChangeKeepsEditsAndPlacesTheRestAgain) {
     MakeMap();
     EditFont(2, Font("Courier", 10, 0x00FF00));
     RenameRows("y");
-    ASSERT_TRUE(MapLabelRowsChanged(w, rec, layer->table, -1, nullptr));
+    ASSERT_TRUE(MapLabelRowsChanged(rec, layer->table, -1, nullptr));
     EXPECT_TRUE(IsEdited(2));
     EXPECT_EQ("By", TextOf(2));
     EXPECT_STREQ("Courier", FontOf(2).faceName);
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     EXPECT_EQ("Ay", TextOf(1));
     EXPECT_EQ("By", TextOf(2));
     EXPECT_EQ("Cy", TextOf(3));

@@ -103,7 +103,7 @@ struct LabelMapTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        layer = LayerListNth(&rec->layers, 0);
+        layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(nullptr, layer);
         s = layer->labelState;
         ASSERT_NE(nullptr, s);
@@ -115,7 +115,7 @@ struct LabelMapTest : ::testing::Test {
         ASSERT_GT(width, 350);
         ASSERT_GT(height, 350);
         DRect v{0, 0, static_cast<double>(width), static_cast<double>(height)};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
         FontStyle f{};
         std::strcpy(f.faceName, "Arial");
         f.pointSize = 14;
@@ -135,7 +135,7 @@ struct LabelMapTest : ::testing::Test {
     IntPoint At(double x, double y) const {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         return IntPoint{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
     }
     int width = 0, height = 0;
@@ -195,7 +195,7 @@ TEST_F(LabelMapTest, OverlappingLabelDroppedWithNoOverlap) {
 
 TEST_F(LabelMapTest, ScreenPassKeepsItsLabelsAndOutputPassFreesThem) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     EXPECT_EQ(3, m->screen.count);
     EXPECT_EQ(3, s->placed[kLabelPassScreen]);
@@ -204,7 +204,7 @@ TEST_F(LabelMapTest, ScreenPassKeepsItsLabelsAndOutputPassFreesThem) {
     EXPECT_EQ(3, m->screen.count);  // the screen labels are untouched by an export
     EXPECT_EQ(kLabelModeScreen, MapLabelMode(m));
     // A second full redraw at the same view reuses the kept labels.
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     EXPECT_EQ(3, m->screen.count);
     EXPECT_EQ(0, m->kept.count);
 }
@@ -219,8 +219,8 @@ TEST_F(LabelMapTest, MaximumCutsTheWalkInRowOrder) {
         SCOPED_TRACE(c.maximum);
         ASSERT_TRUE(LayerLabelSetMax(layer, c.maximum));
         DRect v{0, 0, 400.0 + c.maximum, 400.0 + c.maximum};  // a new view: labels placed again
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
-        ASSERT_TRUE(MapWinRedrawNow(w));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
         MapLabelState* m = Labels();
         EXPECT_EQ(c.placed, m->screen.count);
         if (c.placed > 0) {
@@ -232,7 +232,7 @@ TEST_F(LabelMapTest, MaximumCutsTheWalkInRowOrder) {
 TEST_F(LabelMapTest, EmptyTextsAreNotLabelledNorCounted) {
     MakeMap({{100, 100, ""}, {300, 300, "B"}, {100, 300, ""}, {300, 100, "D"}});
     ASSERT_TRUE(LayerLabelSetMax(layer, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_EQ(1, m->screen.count);
     EXPECT_EQ(2, MapLabelEntryRow(m->screen.first));
@@ -241,7 +241,7 @@ TEST_F(LabelMapTest, EmptyTextsAreNotLabelledNorCounted) {
 TEST_F(LabelMapTest, DuplicatesDifferingByCaseBothShown) {
     MakeMap({{100, 100, "Alba"}, {300, 300, "alba"}, {100, 300, "Alba"}});
     ASSERT_TRUE(LayerLabelSetNoDuplicates(layer, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_EQ(2, m->screen.count);
     EXPECT_EQ(1, MapLabelEntryRow(m->screen.first));
@@ -258,7 +258,7 @@ TEST_F(LabelMapTest, FailingExpressionLeavesOnlyItsRowUnlabelled) {
     ASSERT_TRUE(CompileExpressionText("100 / Val(Name)", &code, &info));
     ASSERT_TRUE(LayerSetLabelExpr(layer, table, code));
     ErrClear();
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     std::vector<std::int32_t> rows;
     for (MapLabelEntry* e = m->screen.first; e; e = e->next) rows.push_back(MapLabelEntryRow(e));
@@ -272,7 +272,7 @@ TEST_F(LabelMapTest, FailingExpressionLeavesOnlyItsRowUnlabelled) {
 TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_EQ(2, m->screen.count);
     EXPECT_FALSE(LayerHasEditedLabels(layer));
@@ -283,15 +283,15 @@ TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
     ASSERT_TRUE(LabelEditSetText(&r, "Edited"));
     IntRect area{};
     std::int16_t created = -1;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_EQ(0, created);
     EXPECT_TRUE(LayerHasEditedLabels(layer));
     EXPECT_TRUE(LayerLabelEditsUnsaved(layer));
     // A new view places the automatic labels again; the edited one keeps its text.
     DRect v{0, 0, static_cast<double>(width + 1), static_cast<double>(height + 1)};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
-    ASSERT_TRUE(LayerLabelFindByID(layer, nullptr, 1, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
+    ASSERT_TRUE(LayerLabelFindByID(Labels(), layer, nullptr, 1, 1));
     MemHandle obj = nullptr;
     std::uint32_t flags = 0;
     std::int16_t edited = 0, shown = 0;
@@ -316,7 +316,7 @@ TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
     r.valid = 1;
     r.present = kLabelEdVisibility;
     r.visibility = 0;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     LabelPixels p = Render();
     EXPECT_EQ(0, p.CountAt(kRed, At(100, 100), 2, -10, 40, 10));
     EXPECT_GT(p.CountAt(kRed, At(300, 300), 2, -10, 40, 10), 10);
@@ -324,7 +324,7 @@ TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
     ObjHeaderClear(&r, 0);
     r.valid = 1;
     r.present = kLabelEdDefault;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_FALSE(LayerHasEditedLabels(layer));
     EXPECT_FALSE(LayerLabelEditsUnsaved(layer));
     p = Render();
@@ -333,7 +333,7 @@ TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
 
 TEST_F(LabelMapTest, RecordForALabelNotPlacedBuildsItEdited) {
     MakeMap({{100, 100, "A"}, {900, 900, "Far"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     LabelEditRec r;
     ObjHeaderClear(&r, 2);
     r.table = LayerGetSourceTable(layer);
@@ -342,24 +342,24 @@ TEST_F(LabelMapTest, RecordForALabelNotPlacedBuildsItEdited) {
     r.position = 7;
     IntRect area{};
     std::int16_t created = 0;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_EQ(1, created);
     EXPECT_TRUE(LayerHasEditedLabels(layer));
     // Not drawn yet: only the edited label is found.
-    ASSERT_TRUE(LayerLabelFindFirst(layer, 1));
+    ASSERT_TRUE(LayerLabelFindFirst(Labels(), layer, 1));
     bool foundFar = false;
     do {
         MemHandle obj = nullptr;
         std::int16_t edited = 0;
         ASSERT_TRUE(LayerLabelInfo(layer, 0, &obj, nullptr, &edited, nullptr, nullptr));
         if (static_cast<MapObject*>(obj)->rowId == 2) foundFar = edited == 1;
-    } while (LayerLabelFindNext(layer));
+    } while (LayerLabelFindNext(Labels(), layer));
     EXPECT_TRUE(foundFar);
 }
 
 TEST_F(LabelMapTest, HidingASelectedLabelClearsTheHolder) {
     MakeMap({{100, 100, "A"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
     EXPECT_EQ(1, MapLabelSelectionSize(m));
@@ -370,7 +370,7 @@ TEST_F(LabelMapTest, HidingASelectedLabelClearsTheHolder) {
     r.visibility = 0;
     IntRect area{};
     std::int16_t created = 0;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_EQ(0, MapLabelSelectionSize(m));
     MapLabelState* holder = nullptr;
     EXPECT_FALSE(MapLabelSelectionOwner(&holder, nullptr));
@@ -387,7 +387,7 @@ TEST_F(LabelMapTest, LayerRecordStopsAtARefusedOffset) {
     r.autoOn = 0;
     IntRect area{};
     std::int16_t created = 0;
-    EXPECT_FALSE(LabelApplyStatement(layer, &r, &area, &created));
+    EXPECT_FALSE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_EQ(8, LayerLabelGetPosition(layer));  // applied before the refusal
     EXPECT_TRUE(LayerLabelGetAuto(layer));       // not reached
 }
@@ -409,7 +409,7 @@ TEST(LabelLines, CalloutLineHelpers) {
 int CosmeticTexts(MapWinRec* rec, std::vector<std::string>* texts = nullptr) {
     SearchCursor c;
     int n = 0;
-    if (SearchCursorOpen(&c, rec->cosmeticLayer->table)) {
+    if (SearchCursorOpen(&c, rec->content->cosmeticLayer->table)) {
         MapObject o;
         InitMapObject(&o, kObjNone);
         while (SearchCursorNext(&c, 1, &o, nullptr)) {
@@ -438,18 +438,18 @@ TEST_F(LabelMapTest, LabelTextObjectsPlacedAndEdgeTextsSkipped) {
     ASSERT_TRUE(SearchCursorFetch(&cur, 2, 1, &edge, nullptr));
     SearchCursorClose(&cur);
     MemHandle h = nullptr;
-    ASSERT_TRUE(LabelMakeTextObject(w, layer, &h, rec, "Right", &pt, nullptr));
+    ASSERT_TRUE(LabelMakeTextObject(layer, &h, rec, "Right", &pt, nullptr));
     auto* o = static_cast<MapObject*>(h);
     IntRect box = o->u.text.box;
     IntPoint at = At(200, 200);
     // The cosmetic layer's transform carries pixels there and back.
     IntPoint probe{at.x, at.y}, cos{}, back{};
-    XformViewToDataPoints(&rec->cosmeticLayer->mapTransform, &probe, &cos, 1);
-    XformDataToViewPoints(&rec->cosmeticLayer->mapTransform, &cos, &back, 1);
+    XformViewToDataPoints(&rec->content->cosmeticLayer->mapTransform, &probe, &cos, 1);
+    XformDataToViewPoints(&rec->content->cosmeticLayer->mapTransform, &cos, &back, 1);
     EXPECT_LE(std::abs(back.x - at.x), 1);
     EXPECT_LE(std::abs(back.y - at.y), 1);
     IntRect view;
-    XformDataToViewRect(&rec->cosmeticLayer->mapTransform, &box, &view);
+    XformDataToViewRect(&rec->content->cosmeticLayer->mapTransform, &box, &view);
     RectNormalize(&view);
     EXPECT_GT(view.x1, at.x);                         // right of the point
     EXPECT_TRUE(view.y1 <= at.y && at.y <= view.y2);  // centred on it
@@ -463,14 +463,13 @@ TEST_F(LabelMapTest, LabelTextObjectsPlacedAndEdgeTextsSkipped) {
     MapWinClientRect(w, &client);
     std::int32_t mode = 10;
     ErrClear();
-    EXPECT_TRUE(LabelToCosmeticText(&list, "Edge", w, layer, &edge, &client, &mode, rec));
+    EXPECT_TRUE(LabelToCosmeticText(&list, "Edge", layer, &edge, &client, &mode, rec));
     EXPECT_EQ(10, mode);  // nothing stored
     EXPECT_EQ(0, ErrCount());
     EXPECT_EQ(0, CosmeticTexts(rec));
     // The one wholly inside is stored, and the mode drops for the next rows.
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    EXPECT_TRUE(LabelToCosmeticText(&list, "Right", w, layer, &pt, &client, &mode, rec))
-        << OrvTestQueuedIds();
+    EXPECT_TRUE(LabelToCosmeticText(&list, "Right", layer, &pt, &client, &mode, rec)) << OrvTestQueuedIds();
     EXPECT_EQ(0, mode);
     std::vector<std::string> texts;
     EXPECT_EQ(1, CosmeticTexts(rec, &texts));
@@ -485,7 +484,7 @@ TEST_F(LabelMapTest, AutolabelStoresEveryTextWhenRepeatsAreAllowed) {
     MakeMap({{100, 100, "Same"}, {300, 300, "Same"}, {104, 100, "Near"}});
     AutolabelSetOptions(kAutolabelOverlap | kAutolabelDuplicates);
     ErrClear();
-    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    EXPECT_TRUE(AutolabelRun(rec, nullptr, 0)) << OrvTestQueuedIds();
     std::vector<std::string> texts;
     EXPECT_EQ(3, CosmeticTexts(rec, &texts));
     std::sort(texts.begin(), texts.end());
@@ -505,12 +504,12 @@ TEST_F(LabelMapTest, AutolabelTwiceWithoutRepeatsAddsNothing) {
     MakeMap({{100, 100, "Same"}, {300, 300, "Same"}, {200, 200, "Other"}});
     AutolabelSetOptions(kAutolabelOverlap);
     ErrClear();
-    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    EXPECT_TRUE(AutolabelRun(rec, nullptr, 0)) << OrvTestQueuedIds();
     std::vector<std::string> texts;
     EXPECT_EQ(2, CosmeticTexts(rec, &texts));
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ((std::vector<std::string>{"Other", "Same"}), texts);
-    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    EXPECT_TRUE(AutolabelRun(rec, nullptr, 0)) << OrvTestQueuedIds();
     EXPECT_EQ(2, CosmeticTexts(rec));
     AutolabelSetOptions(0);
     ErrClear();
@@ -521,7 +520,7 @@ TEST_F(LabelMapTest, AutolabelWithoutOverlapKeepsOneOfTwoTextsOnOneSpot) {
     MakeMap({{200, 200, "First"}, {202, 200, "Second"}});
     AutolabelSetOptions(kAutolabelDuplicates);
     ErrClear();
-    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    EXPECT_TRUE(AutolabelRun(rec, nullptr, 0)) << OrvTestQueuedIds();
     EXPECT_EQ(1, CosmeticTexts(rec));
     AutolabelSetOptions(0);
     ErrClear();
@@ -530,7 +529,7 @@ TEST_F(LabelMapTest, AutolabelWithoutOverlapKeepsOneOfTwoTextsOnOneSpot) {
 TEST_F(LabelMapTest, AutolabelOfTheSelectionNeedsASelectionLayer) {
     MakeMap({{100, 100, "A"}});
     ErrClear();
-    EXPECT_FALSE(AutolabelRun(w, rec, nullptr, 1));
+    EXPECT_FALSE(AutolabelRun(rec, nullptr, 1));
     EXPECT_TRUE(ErrIsQueued(334));
     EXPECT_EQ(0, CosmeticTexts(rec));
     ErrClear();
@@ -581,7 +580,7 @@ TEST_F(LabelMapTest, PartialSegmentsLabelTheVisiblePart) {
     ASSERT_TRUE(LayerLabelSetPosition(layer, 0));
     // The view from x = 600: the line's middle (500) is outside, its visible part's (800) inside.
     DRect v{600, 0, 600.0 + width, static_cast<double>(height)};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     ASSERT_LT(width, 800);
     struct Case {
         int partial;
@@ -651,7 +650,7 @@ struct LabelSelectTest : LabelMapTest {
 TEST_F(LabelSelectTest, RectangleScanPutsTheLabelsItMeetsFirstInTheirOrder) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_EQ((std::vector<std::int32_t>{1, 2, 3}), ScreenRows());
     // A rectangle over C and A (y runs down in pixels: C is above A).
@@ -694,14 +693,14 @@ TEST_F(LabelSelectTest, RectangleScanPutsTheLabelsItMeetsFirstInTheirOrder) {
     r.visibility = 0;
     IntRect area{};
     std::int16_t created = 0;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_EQ(0, MapLabelBeginScan(m, &onB, 0));
 }
 
 TEST_F(LabelSelectTest, MapSearchFindsPlacedLabelsBeforeTheLayers) {
     MakeMap({{100, 100, "A"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     IntPoint p = Middle(1);
     IntRect r{p.x - 1, p.y - 1, p.x + 1, p.y + 1};
     SearchCursor cursor{};
@@ -726,7 +725,7 @@ TEST_F(LabelSelectTest, MapSearchFindsPlacedLabelsBeforeTheLayers) {
 
 TEST_F(LabelSelectTest, SelectedLabelsWalkedAndDeselectedOnTheWay) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
     ASSERT_TRUE(MapLabelSetSelected(m, 3, s, 1));
@@ -755,13 +754,13 @@ TEST_F(LabelSelectTest, SelectedLabelsWalkedAndDeselectedOnTheWay) {
 TEST_F(LabelSelectTest, SelectedLabelIsDrawnInvertedAndTakenAwayAgain) {
     MakeMap({{100, 100, "A"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     LabelPixels plain = ScreenOf(w);
     IntRect box = Box(1);
     MapLabelState* m = Labels();
     ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
     // A redraw shows the selected label: its box inverted, with black handles at the corners.
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     LabelPixels shown = ScreenOf(w);
     int changed = 0;
     for (std::size_t i = 0; i < plain.px.size(); ++i) changed += plain.px[i] != shown.px[i];
@@ -784,7 +783,7 @@ TEST_F(LabelSelectTest, SelectedLabelIsDrawnInvertedAndTakenAwayAgain) {
 TEST_F(LabelSelectTest, ShiftAddsAndTakesAwayLabelsAndAPlainClickSelectsOneAlone) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     const LabelPixels plain = ScreenOf(w);
     struct Step {
@@ -823,7 +822,7 @@ TEST_F(LabelSelectTest, ShiftAddsAndTakesAwayLabelsAndAPlainClickSelectsOneAlone
 TEST_F(LabelSelectTest, DraggingALabelMovesItsLabelPointByTheDrag) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     IntPoint start = Middle(1);
     IntRect before = Box(1);
@@ -863,7 +862,7 @@ TEST_F(LabelSelectTest, DraggingALabelMovesItsLabelPointByTheDrag) {
 
 TEST_F(LabelSelectTest, SelectingRowsDeselectsTheLabels) {
     MakeMap({{100, 100, "A"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     ASSERT_TRUE(MapLabelSetSelected(Labels(), 1, s, 1));
     ASSERT_EQ(1, MapLabelSelectionSize(Labels()));
     // The window told that rows were selected (an empty selection changes nothing).
@@ -878,7 +877,7 @@ TEST_F(LabelSelectTest, SelectingRowsDeselectsTheLabels) {
 
 TEST_F(LabelSelectTest, NewLayerSettingsDropTheSelectionWithTheLabels) {
     MakeMap({{100, 100, "A"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     ASSERT_TRUE(MapLabelSetSelected(Labels(), 1, s, 1));
     LabelEditRec r;
     ObjHeaderClear(&r, 0);
@@ -887,7 +886,7 @@ TEST_F(LabelSelectTest, NewLayerSettingsDropTheSelectionWithTheLabels) {
     r.position = 7;
     IntRect area{};
     std::int16_t created = 0;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     // The labels are placed again: none is selected, and no map holds a selection.
     EXPECT_EQ(0, MapLabelSelectionSize(Labels()));
     EXPECT_FALSE(MapLabelSelectionOwner(nullptr, nullptr));
@@ -895,7 +894,7 @@ TEST_F(LabelSelectTest, NewLayerSettingsDropTheSelectionWithTheLabels) {
 
 TEST_F(LabelSelectTest, PressAwayFromLabelsIsLeftToTheTool) {
     MakeMap({{100, 100, "A"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     Mouse(w, 6, IntPoint{5, 5});
     EXPECT_FALSE(MapLabelDragActive(w));
     Mouse(w, 7, IntPoint{60, 60});
@@ -905,7 +904,7 @@ TEST_F(LabelSelectTest, PressAwayFromLabelsIsLeftToTheTool) {
 
 TEST_F(LabelSelectTest, DropOnAPickedObjectTakesItsLabelPointFromIt) {
     MakeMap({{100, 100, "A"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     TableRec* table = LayerGetSourceTable(layer);
     IntPoint drop = At(150, 120);
     IntPoint dropData{};
@@ -941,7 +940,7 @@ TEST_F(LabelSelectTest, DropOnAPickedObjectTakesItsLabelPointFromIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(LabelDragEnd(w, rec, layer, table, c.picked, &drop));
+        ASSERT_TRUE(LabelDragEnd(rec, layer, table, c.picked, &drop));
         MapObject* label = nullptr;
         ASSERT_TRUE(MapLabelObjectOfRow(Labels(), 1, s, &label));
         IntPoint anchor{};

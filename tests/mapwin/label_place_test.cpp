@@ -40,15 +40,16 @@ TEST(LabelAngle, SegmentAnglesReadLeftToRight) {
 
 // A map label state over a bare layer, and labels with given boxes.
 struct LabelListsTest : ::testing::Test {
+    MapContent content{};
     MapWinRec map{};
     LayerRec layer{};
     LabelState* s = nullptr;
     MapLabelState* m = nullptr;
     void SetUp() override {
-        ASSERT_TRUE(MapLabelStateCreate(&m, &map, nullptr, 0));
+        map.content = &content;  // a window record holds its content
+        ASSERT_TRUE(MapLabelStateCreate(&m, &content, nullptr, 0));
         map.labelState = m;
-        map.owner = &map;  // a window record owns its content
-        layer.map = &map;
+        layer.map = &content;
         s = LabelStateCreate(&layer);
         layer.labelState = s;
     }
@@ -73,14 +74,14 @@ struct LabelListsTest : ::testing::Test {
     }
     bool Fits(const char* text, IntRect r, std::int16_t angle = 0) {
         MemHandle h = Label(99, text, r, angle);
-        bool fits = LabelStateFitsAmongPlaced(s, static_cast<MapObject*>(h)) != 0;
+        bool fits = LabelStateFitsAmongPlaced(m, s, static_cast<MapObject*>(h)) != 0;
         FreeMapObject(&h);
         return fits;
     }
 };
 
 TEST_F(LabelListsTest, OverlapAndDuplicateRules) {
-    ASSERT_EQ(1, LabelStateAddPlaced(s, Label(1, "Alba", {10, 10, 50, 20}), nullptr));
+    ASSERT_EQ(1, LabelStateAddPlaced(m, s, Label(1, "Alba", {10, 10, 50, 20}), nullptr));
     struct Case {
         const char* what;
         const char* text;
@@ -108,19 +109,19 @@ TEST_F(LabelListsTest, OverlapAndDuplicateRules) {
     LabelStateSetNoOverlap(s, 1);
     IntPoint diamond[4] = {{48, 28}, {58, 18}, {68, 28}, {58, 38}};
     MemHandle h = Label(99, "Other", diamond, 450);
-    EXPECT_TRUE(LabelStateFitsAmongPlaced(s, static_cast<MapObject*>(h)));
+    EXPECT_TRUE(LabelStateFitsAmongPlaced(m, s, static_cast<MapObject*>(h)));
     FreeMapObject(&h);
 }
 
 TEST_F(LabelListsTest, CarryOverKeepsEditedLabelsAndMovesTheScreenList) {
-    LabelStateAddPlaced(s, Label(1, "a", {0, 0, 1, 1}), nullptr);
-    LabelStateAddPlaced(s, Label(2, "b", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(m, s, Label(1, "a", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(m, s, Label(2, "b", {0, 0, 1, 1}), nullptr);
     MapLabelCarryOver(m);
     EXPECT_EQ(0, m->screen.count);
     ASSERT_EQ(2, m->kept.count);
     m->kept.first->flags |= 0x2;  // an edited position
     m->kept.edited = 1;
-    LabelStateAddPlaced(s, Label(3, "c", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(m, s, Label(3, "c", {0, 0, 1, 1}), nullptr);
     MapLabelCarryOver(m);
     // The unedited kept label went; the edited one stays, after the last screen list.
     ASSERT_EQ(2, m->kept.count);
@@ -129,8 +130,8 @@ TEST_F(LabelListsTest, CarryOverKeepsEditedLabelsAndMovesTheScreenList) {
 }
 
 TEST_F(LabelListsTest, SelectionHolderClearedByLastDeselectionAndByFree) {
-    LabelStateAddPlaced(s, Label(1, "a", {0, 0, 1, 1}), nullptr);
-    LabelStateAddPlaced(s, Label(2, "b", {5, 5, 6, 6}), nullptr);
+    LabelStateAddPlaced(m, s, Label(1, "a", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(m, s, Label(2, "b", {5, 5, 6, 6}), nullptr);
     MapLabelState* holder = nullptr;
     EXPECT_FALSE(MapLabelSelectionOwner(&holder, nullptr));
     EXPECT_EQ(0, MapLabelSelectionSize(m));
@@ -156,11 +157,11 @@ TEST_F(LabelListsTest, SelectionHolderClearedByLastDeselectionAndByFree) {
 
 TEST_F(LabelListsTest, ForgetStateRemovesOnlyItsLabels) {
     LayerRec other{};
-    other.map = &map;
+    other.map = &content;
     other.labelState = LabelStateCreate(&other);
-    LabelStateAddPlaced(s, Label(1, "a", {0, 0, 1, 1}), nullptr);
-    LabelStateAddPlaced(other.labelState, Label(1, "b", {0, 0, 1, 1}), nullptr);
-    LabelStateAddPlaced(s, Label(2, "c", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(m, s, Label(1, "a", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(m, other.labelState, Label(1, "b", {0, 0, 1, 1}), nullptr);
+    LabelStateAddPlaced(m, s, Label(2, "c", {0, 0, 1, 1}), nullptr);
     LabelStateFree(&other.labelState);
     ASSERT_EQ(2, m->screen.count);
     EXPECT_EQ(m->screen.last, m->screen.first->next);
@@ -172,7 +173,7 @@ TEST_F(LabelListsTest, ForgetStateRemovesOnlyItsLabels) {
 // linear objects tagged for their nodes; nothing with Auto off.
 TEST_F(LabelListsTest, CandidatesCollectedFromDrawnObjects) {
     m->flags |= kMapLabelPassOn;
-    map.zoom = 10;
+    map.content->zoom = 10;
     TableRec* table = reinterpret_cast<TableRec*>(&map);  // only compared, never read
     struct Obj {
         ObjectKind kind;
@@ -182,7 +183,7 @@ TEST_F(LabelListsTest, CandidatesCollectedFromDrawnObjects) {
         SCOPED_TRACE(autoOn);
         LabelStateSetAuto(s, autoOn);
         LabelStateSkipPass(s);
-        ASSERT_TRUE(LabelStateBeginPass(s));
+        ASSERT_TRUE(LabelStateBeginPass(m, s));
         LabelTableEntry* e = LabelStateFindEntry(s, table, 1);
         ASSERT_NE(nullptr, e);
         if (!e->editedRows) IdSetCreate(&e->editedRows);
@@ -191,15 +192,15 @@ TEST_F(LabelListsTest, CandidatesCollectedFromDrawnObjects) {
             MapObject o;
             InitMapObject(&o, d.kind);
             o.rowId = d.row;
-            LabelStateCollectObject(s, &o, table, nullptr);
+            LabelStateCollectObject(m, s, &o, table, nullptr);
         }
         IdSet* set = &LabelStateFindEntry(s, table, 0)->candidates[kLabelPassScreen];
         if (!autoOn) {
             EXPECT_EQ(0, IdSetCount(set));
-            EXPECT_FALSE(LabelStateVisible(s, 1));
+            EXPECT_FALSE(LabelStateVisible(s, 1, m));
             continue;
         }
-        EXPECT_TRUE(LabelStateVisible(s, 1));
+        EXPECT_TRUE(LabelStateVisible(s, 1, m));
         EXPECT_EQ(3, IdSetCount(set));
         EXPECT_TRUE(IdSetContains(set, 4));
         EXPECT_TRUE(IdSetContains(set, 2));
@@ -212,7 +213,7 @@ TEST_F(LabelListsTest, CandidatesCollectedFromDrawnObjects) {
         std::int32_t row = 0;
         MapObject* kept = nullptr;
         int withNodes = 0;
-        while (n < 3 && LabelStateNextRowToLabel(s, table, &row, &kept, &withNodes, nullptr)) {
+        while (n < 3 && LabelStateNextRowToLabel(m, s, table, &row, &kept, &withNodes, nullptr)) {
             rows[n++] = row;
             ++*s->placedCurrent;  // as a label placed
         }
@@ -225,12 +226,12 @@ TEST_F(LabelListsTest, CandidatesCollectedFromDrawnObjects) {
 
 TEST_F(LabelListsTest, ZoomOutsideRangeCollectsNothing) {
     m->flags |= kMapLabelPassOn;
-    map.zoom = 500;
+    map.content->zoom = 500;
     LabelStateSetAuto(s, 1);
     ASSERT_TRUE(LabelStateSetVisibility(s, 0, 1, 100));
-    EXPECT_FALSE(LabelStateBeginPass(s));
+    EXPECT_FALSE(LabelStateBeginPass(m, s));
     EXPECT_FALSE(s->status & kLabelStCollecting);
-    EXPECT_FALSE(LabelStateVisible(s, 1));
+    EXPECT_FALSE(LabelStateVisible(s, 1, m));
 }
 
 }  // namespace
@@ -261,7 +262,7 @@ TEST_F(LabelListsTest, ScreenPassReuseRules) {
         MapLabelEndPass(m, 0);
     }
     // A scroll shifts the boxes; a small one keeps the labels for the next pass.
-    LabelStateAddPlaced(s, Label(1, "a", {10, 10, 20, 20}), nullptr);
+    LabelStateAddPlaced(m, s, Label(1, "a", {10, 10, 20, 20}), nullptr);
     struct Scroll {
         int dx, dy;
         bool kept;
@@ -271,7 +272,7 @@ TEST_F(LabelListsTest, ScreenPassReuseRules) {
         m->flags &= ~kMapLabelScrolled;
         IntPoint before[4], after[4];
         GetObjectAttribute(MapLabelEntryObject(m->screen.first), kAttrTextRotatedBox, before);
-        EXPECT_FALSE(MapLabelScroll(&map, sc.dx, sc.dy));
+        EXPECT_FALSE(MapLabelScroll(m, sc.dx, sc.dy));
         GetObjectAttribute(MapLabelEntryObject(m->screen.first), kAttrTextRotatedBox, after);
         EXPECT_EQ(before[0].x + sc.dx, after[0].x);
         EXPECT_EQ(before[0].y + sc.dy, after[0].y);
@@ -279,17 +280,17 @@ TEST_F(LabelListsTest, ScreenPassReuseRules) {
     }
     // Labels of a layer with partial segments are not shifted: the window is drawn again.
     LabelStateSetPartialSegments(s, 1);
-    EXPECT_TRUE(MapLabelScroll(&map, 5, 0));
+    EXPECT_TRUE(MapLabelScroll(m, 5, 0));
 }
 
 // A pass for other output keeps its labels apart and frees them at its end.
 TEST_F(LabelListsTest, OutputPassLeavesScreenLabelsAlone) {
-    LabelStateAddPlaced(s, Label(1, "a", {10, 10, 20, 20}), nullptr);
+    LabelStateAddPlaced(m, s, Label(1, "a", {10, 10, 20, 20}), nullptr);
     IntRect client{0, 0, 200, 200};
     DRect view{0, 0, 1, 1};
     MapLabelBeginDraw(m, &client, &client, nullptr, 5, &view, 1.0, 0, 1);
     EXPECT_EQ(kLabelModeOutput, MapLabelMode(m));
-    LabelStateAddPlaced(s, Label(2, "b", {10, 10, 20, 20}), nullptr);
+    LabelStateAddPlaced(m, s, Label(2, "b", {10, 10, 20, 20}), nullptr);
     EXPECT_EQ(1, m->output.count);
     MapLabelEndPass(m, 0);
     EXPECT_EQ(0, m->output.count);

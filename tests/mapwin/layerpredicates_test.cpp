@@ -47,8 +47,8 @@ struct LayerPredicates : ::testing::Test {
             << OrvTestQueuedIds();
         rec = MapWinFromWindow(MapWinLastWindow());
         ASSERT_NE(nullptr, rec);
-        top = LayerListNth(&rec->layers, 0);
-        bottom = LayerListNth(&rec->layers, 1);
+        top = LayerListNth(&rec->content->layers, 0);
+        bottom = LayerListNth(&rec->content->layers, 1);
         ASSERT_NE(nullptr, top);
         ASSERT_NE(nullptr, bottom);
     }
@@ -78,8 +78,8 @@ TEST_F(LayerPredicates, UserLocksOfSetTable) {
     EXPECT_FALSE(LayerIsEditable(top));
     EXPECT_FALSE(LayerControlRowShown(top));
     // The cosmetic layer stays editable and listed whatever the tables say.
-    EXPECT_TRUE(LayerIsEditable(rec->cosmeticLayer));
-    EXPECT_TRUE(LayerControlRowShown(rec->cosmeticLayer));
+    EXPECT_TRUE(LayerIsEditable(rec->content->cosmeticLayer));
+    EXPECT_TRUE(LayerControlRowShown(rec->content->cosmeticLayer));
     EXPECT_TRUE(LayerIsEditable(bottom));
 }
 

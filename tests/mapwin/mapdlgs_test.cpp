@@ -73,15 +73,15 @@ struct MapDlgTest : ::testing::Test {
         Open("CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)",
              "(100, 100) (300, 100) (300, 300) (100, 300)");
         DRect v{0, 0, 400, 400};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
-        rec->distanceUnits.unit = kUnitMetre;
-        rec->xyUnits.unit = kUnitMetre;
-        ASSERT_TRUE(MapWinRebuildTransforms(w, rec));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
+        rec->content->distanceUnits.unit = kUnitMetre;
+        rec->content->xyUnits.unit = kUnitMetre;
+        ASSERT_TRUE(MapWinRebuildTransforms(rec));
     }
     // A command run as in the desktop program, where the dialogs can be shown.
     void Command(int command) {
         FrameSetHeadless(0);
-        MapWinCommand(w, command, rec);
+        MapWinCommand(command, rec);
         FrameSetHeadless(1);
     }
     void SetUp() override {
@@ -105,7 +105,7 @@ TEST_F(MapDlgTest, OptionsShowTheMapsStateAndOkGivesItsStatements) {
     rec->statusMode = 0;
     rec->resizeKeepsZoom = 0;
     MapOptionsState before{};
-    MapOptionsFill(rec, w, &before);
+    MapOptionsFill(rec, &before);
     before.scrollBars = 0;
     before.autoscroll = 1;
     MapOptionsState s = before;
@@ -160,7 +160,7 @@ TEST_F(MapDlgTest, OptionsShowTheMapsStateAndOkGivesItsStatements) {
 TEST_F(MapDlgTest, OptionsCancelAndTheCloseBoxChangeNothing) {
     OpenMetres();
     MapOptionsState before{};
-    MapOptionsFill(rec, w, &before);
+    MapOptionsFill(rec, &before);
     for (int close : {0, 1}) {
         MapOptionsState s = before;
         DlgTestBegin([&](PwlWindow* d) {
@@ -189,7 +189,7 @@ TEST_F(MapDlgTest, OptionsCommandShowsTheDialogOnlyWithWindows) {
         DlgClick(d, kOptStatusPosition);
         DlgClick(d, 1);
     });
-    MapWinCommand(w, 802, rec);
+    MapWinCommand(802, rec);
     EXPECT_EQ(0, DlgTestOpened());
     EXPECT_EQ(0, rec->statusMode);
     Command(802);
@@ -200,7 +200,7 @@ TEST_F(MapDlgTest, OptionsCommandShowsTheDialogOnlyWithWindows) {
 TEST_F(MapDlgTest, ViewShowsZoomScaleAndCentreAndOkGivesTheStatement) {
     OpenMetres();
     MapViewDlgState start{};
-    MapViewDlgFill(w, rec, &start);
+    MapViewDlgFill(rec, &start);
     ASSERT_GT(start.clientWidthPaper, 0);
     MapViewDlgState s = start;
     std::string zoom, x, y, scaleAfter;
@@ -246,7 +246,7 @@ TEST_F(MapDlgTest, ViewShowsZoomScaleAndCentreAndOkGivesTheStatement) {
 TEST_F(MapDlgTest, ViewRefusesBadValuesAndKeepsTheDialogOpen) {
     OpenMetres();
     MapViewDlgState start{};
-    MapViewDlgFill(w, rec, &start);
+    MapViewDlgFill(rec, &start);
     struct Case {
         int field;
         const char* text;
@@ -285,7 +285,7 @@ TEST_F(MapDlgTest, ViewRefusesBadValuesAndKeepsTheDialogOpen) {
 TEST_F(MapDlgTest, ViewCancelChangesNothingAndTheCommandMovesTheMap) {
     OpenMetres();
     MapViewDlgState start{};
-    MapViewDlgFill(w, rec, &start);
+    MapViewDlgFill(rec, &start);
     MapViewDlgState s = start;
     DlgTestBegin([](PwlWindow* d) {
         DlgType(d, kViewZoom, "50");
@@ -305,17 +305,17 @@ TEST_F(MapDlgTest, ViewCancelChangesNothingAndTheCommandMovesTheMap) {
     });
     Command(805);
     EXPECT_EQ(1, DlgTestOpened());
-    EXPECT_NEAR(100, rec->zoom, 1e-6);
-    EXPECT_NEAR(300, (rec->view.x1 + rec->view.x2) / 2, 1e-3);
-    EXPECT_NEAR(200, (rec->view.y1 + rec->view.y2) / 2, 1e-3);
+    EXPECT_NEAR(100, rec->content->zoom, 1e-6);
+    EXPECT_NEAR(300, (rec->content->view.x1 + rec->content->view.x2) / 2, 1e-3);
+    EXPECT_NEAR(200, (rec->content->view.y1 + rec->content->view.y2) / 2, 1e-3);
 }
 
 TEST_F(MapDlgTest, ViewReadsDegreesMinutesAndSeconds) {
     Open("CoordSys Earth Projection 1, 0", "(10, 55) (12, 55) (12, 65) (10, 65)");
-    rec->xyUnits.unit = kUnitDegree;
-    rec->xyUnits.display = 1;
+    rec->content->xyUnits.unit = kUnitDegree;
+    rec->content->xyUnits.display = 1;
     MapViewDlgState s{};
-    MapViewDlgFill(w, rec, &s);
+    MapViewDlgFill(rec, &s);
     DlgTestBegin([](PwlWindow* d) {
         DlgType(d, kViewX, "11 30");
         DlgType(d, kViewY, "-60 15 36");
@@ -330,10 +330,10 @@ TEST_F(MapDlgTest, ViewReadsDegreesMinutesAndSeconds) {
 // centre, a bad one is refused and the reference goes back to the centre's.
 TEST_F(MapDlgTest, ViewReadsTheCentreAsAGridReference) {
     Open("CoordSys Earth Projection 1, 104", "(10, 55) (12, 55) (12, 65) (10, 65)");
-    rec->xyUnits.unit = kUnitDegree;
-    rec->xyUnits.display = 2;
+    rec->content->xyUnits.unit = kUnitDegree;
+    rec->content->xyUnits.display = 2;
     MapViewDlgState start{};
-    MapViewDlgFill(w, rec, &start);
+    MapViewDlgFill(rec, &start);
     MapViewDlgState s = start;
     std::string shown, kept, message;
     int boxes = 0;
@@ -398,15 +398,15 @@ TEST_F(MapDlgTest, ViewEntireListsTheLayersAndTheCommandZoomsToTheChosenOne) {
     EXPECT_EQ(0, c.result);
     // Command 807 as the desktop runs it: the view goes back round the layer.
     DRect small{0, 0, 50, 50};
-    ASSERT_TRUE(MapWinSetView(w, rec, &small, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &small, 0, 1));
     DlgTestBegin([](PwlWindow* d) {
         DlgListPick(d, kList, 0);
         DlgClick(d, 1);
     });
     Command(807);
     EXPECT_EQ(1, DlgTestOpened());
-    EXPECT_LE(rec->view.x1, 100);
-    EXPECT_GE(rec->view.x2, 300);
+    EXPECT_LE(rec->content->view.x1, 100);
+    EXPECT_GE(rec->content->view.x2, 300);
 }
 
 TEST_F(MapDlgTest, CosmeticSaveOffersTheWritableTablesAndRefusesAnEmptyChoice) {
@@ -420,7 +420,7 @@ TEST_F(MapDlgTest, CosmeticSaveOffersTheWritableTablesAndRefusesAnEmptyChoice) {
         DlgClick(d, 1);
     });
     int made = 7;
-    TableRec* chosen = MapCosmeticSaveDialogRun(w, rec, &made);
+    TableRec* chosen = MapCosmeticSaveDialogRun(rec, &made);
     ASSERT_NE(nullptr, chosen);
     EXPECT_EQ(name, chosen->alias);
     EXPECT_EQ(0, made);
@@ -428,7 +428,7 @@ TEST_F(MapDlgTest, CosmeticSaveOffersTheWritableTablesAndRefusesAnEmptyChoice) {
     EXPECT_EQ((std::vector<std::string>{name, "(New Table)"}), shown);
     // Cancel gives no table.
     DlgTestBegin([](PwlWindow* d) { DlgClick(d, 2); });
-    EXPECT_EQ(nullptr, MapCosmeticSaveDialogRun(w, rec, nullptr));
+    EXPECT_EQ(nullptr, MapCosmeticSaveDialogRun(rec, nullptr));
     // With no table to take them, OK is refused and the dialog stays.
     int boxes = 0;
     std::string message;
@@ -461,8 +461,8 @@ TEST_F(MapDlgTest, ScrollBarsFollowTheViewWithinTheWholeExtent) {
         {{0, 0, 1000, 1000}, {-10, 400, 1010, 500}, {0, 16384}, {8192, 9102}},
     };
     for (const Case& c : cases) {
-        rec->wholeBounds = c.whole;
-        rec->view = c.view;
+        rec->content->wholeBounds = c.whole;
+        rec->content->view = c.view;
         MapScrollBars bars{};
         MapWinScrollBarsFor(rec, &bars);
         EXPECT_EQ(c.range[0], bars.range[0]);
@@ -473,7 +473,7 @@ TEST_F(MapDlgTest, ScrollBarsFollowTheViewWithinTheWholeExtent) {
     }
     // A map window whose bars are hidden keeps them, set, for when they show.
     EXPECT_EQ(1, MapSysHasScrollBars(w));
-    MapWinUpdateScrollBars(w, rec);
+    MapWinUpdateScrollBars(rec);
 }
 
 }  // namespace

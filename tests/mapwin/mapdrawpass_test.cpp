@@ -22,6 +22,7 @@
 #include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "selection/selection.h"
@@ -85,17 +86,17 @@ struct DrawPassTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        table = rec->layers.first->table;
+        table = rec->content->layers.first->table;
         DRect v{0, 0, 400, 400};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     }
     void TearDown() override {
         for (LayerRec* l : themeLayers) {
-            LayerListRemove(&rec->layers, l);
+            LayerListRemove(&rec->content->layers, l);
             ThmFreeHandle(&l->theme);
             LayerFree(nullptr, l);
         }
-        rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
+        rec->content->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->content->layers));
         SelectionClear(nullptr);
         RunText("Close All\n");
         MapWinStop();
@@ -103,7 +104,7 @@ struct DrawPassTest : ::testing::Test {
     }
     // A theme layer made on the base layer, on top of the map.
     LayerRec* AddTheme(ThemeRec* theme) {
-        LayerRec* base = rec->layers.last;
+        LayerRec* base = rec->content->layers.last;
         MemHandle h = nullptr;
         LayerRec* l = nullptr;
         if (!LayerNewCopy(base, &h, &l)) return nullptr;
@@ -113,16 +114,16 @@ struct DrawPassTest : ::testing::Test {
         l->themeNumber = static_cast<std::int16_t>(++base->themeCount);
         l->theme = theme;
         l->displayMode = kLayerDisplayValue;
-        LayerListInsert(&rec->layers, l, 1);
-        LayerListSetMap(&rec->layers, rec);
-        rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
+        LayerListInsert(&rec->content->layers, l, 1);
+        LayerListSetMap(&rec->content->layers, rec->content);
+        rec->content->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->content->layers));
         themeLayers.push_back(l);
         return l;
     }
     IntPoint At(double x, double y) const {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         return IntPoint{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
     }
     // PassPixels of a map rectangle (x1, y1)-(x2, y2), inset by 3 pixels.
@@ -140,7 +141,7 @@ struct DrawPassTest : ::testing::Test {
     }
     PassPixels Screen() {
         PassPixels p;
-        EXPECT_TRUE(MapWinRedrawNow(w));
+        EXPECT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
         EXPECT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
         return p;
     }
@@ -188,13 +189,13 @@ TEST_F(DrawPassTest, ClipObjectLimitsWhatEachMethodDraws) {
         ObjUpdateBounds(static_cast<MapObject*>(region));
         std::uint8_t index = 0;
         ASSERT_TRUE(CoordSysTableIntern(&cs, &index));
-        ASSERT_TRUE(MapWinSetClipObject(rec->clip, &region, index));
-        MapWinSetClipMethod(rec->clip, c.method);
+        ASSERT_TRUE(MapWinSetClipObject(rec->content->clip, &region, index));
+        MapWinSetClipMethod(rec->content->clip, c.method);
         PassPixels p = Screen();
         EXPECT_EQ(kGreen, ColourAt(p, 150, 150));          // inside the clip object
         EXPECT_EQ(kWhite, ColourAt(p, 300, 150));          // outside it
         EXPECT_EQ(0, Count(p, kRed, 280, 280, 320, 320));  // the point at (300, 300) lies outside
-        ASSERT_TRUE(MapWinSetClipOn(rec->clip, 0));
+        ASSERT_TRUE(MapWinSetClipOn(rec->content->clip, 0));
         PassPixels all = Screen();
         EXPECT_EQ(kGreen, ColourAt(all, 300, 150));
         EXPECT_GT(Count(all, kRed, 280, 280, 320, 320), 0);
@@ -214,16 +215,16 @@ TEST_F(DrawPassTest, ClipRegionCutsAnAreaAcrossItsEdgeAndLastsOnlyForThePass) {
         ObjUpdateBounds(static_cast<MapObject*>(region));
         std::uint8_t index = 0;
         ASSERT_TRUE(CoordSysTableIntern(&cs, &index));
-        ASSERT_TRUE(MapWinSetClipObject(rec->clip, &region, index));
-        MapWinSetClipMethod(rec->clip, method);
+        ASSERT_TRUE(MapWinSetClipObject(rec->content->clip, &region, index));
+        MapWinSetClipMethod(rec->content->clip, method);
         PassPixels p = Screen();
         EXPECT_GT(Count(p, kGreen, 100, 100, 148, 200), Area(100, 100, 148, 200) * 9 / 10);  // the inner part
         EXPECT_EQ(0, Count(p, kGreen, 152, 100, 200, 200));  // cut at the edge
         EXPECT_EQ(0, Count(p, kGreen, 250, 100, 350, 200));
         // The pass leaves the map's clip settings as they were.
-        EXPECT_EQ(method, rec->clip->method);
-        EXPECT_EQ(1, rec->clip->on);
-        ASSERT_TRUE(MapWinSetClipOn(rec->clip, 0));
+        EXPECT_EQ(method, rec->content->clip->method);
+        EXPECT_EQ(1, rec->content->clip->on);
+        ASSERT_TRUE(MapWinSetClipOn(rec->content->clip, 0));
     }
 }
 
@@ -236,14 +237,15 @@ TEST_F(DrawPassTest, ClipRegionGoesAtTheEndEvenWhenClippingWentOffMeanwhile) {
     ObjUpdateBounds(static_cast<MapObject*>(region));
     std::uint8_t index = 0;
     ASSERT_TRUE(CoordSysTableIntern(&cs, &index));
-    ASSERT_TRUE(MapWinSetClipObject(rec->clip, &region, index));
-    MapWinSetClipMethod(rec->clip, kClipDisplayAll);
+    ASSERT_TRUE(MapWinSetClipObject(rec->content->clip, &region, index));
+    MapWinSetClipMethod(rec->content->clip, kClipDisplayAll);
     MapClipWork work{};
-    MapClipBegin(w, rec, &work);
+    const MapRenderCtx own = MapRenderCtxOwnScreen(rec->content, MapWinViewport(rec), w, nullptr);
+    MapClipBegin(&own, &work);
     EXPECT_NE(nullptr, work.region);
     EXPECT_EQ(1, work.regionSelected);
-    ASSERT_TRUE(MapWinSetClipOn(rec->clip, 0));
-    MapClipEnd(w, &work);
+    ASSERT_TRUE(MapWinSetClipOn(rec->content->clip, 0));
+    MapClipEnd(&work);
     EXPECT_EQ(nullptr, work.region);
     EXPECT_EQ(0, work.regionSelected);
     // The window draws unclipped again.
@@ -307,7 +309,7 @@ TEST_F(DrawPassTest, RangesThemeStylesTheRowsOfItsBaseLayer) {
     EXPECT_EQ(kYellow, ColourAt(p, 300, 150));  // N = 50
     // The base layer hidden: the theme still draws its base's rows, N = 50
     // falling to the default entry once the upper range is gone.
-    rec->layers.last->displayMode = kLayerDisplayOff;
+    rec->content->layers.last->displayMode = kLayerDisplayOff;
     ASSERT_TRUE(ThmAllocEntries(theme, 1));
     PassPixels q = Screen();
     EXPECT_EQ(kBlue, ColourAt(q, 150, 150));
@@ -323,17 +325,17 @@ TEST_F(DrawPassTest, ChangedLayerIsRedrawnInPlaceWithTheSelection) {
     EXPECT_EQ(0, Count(before, NotXor(kRed, kGreen), 250, 100, 350, 200));
     ASSERT_TRUE(RunText("Select * From " + name + " Where N = 50\n"));
     // The picture is drawn over where it stands: the layers from the changed one, then the highlight.
-    MapWinRefreshOrRedraw(w, rec, 0);
+    MapWinRefreshOrRedraw(rec, 0);
     PassPixels p;
     ASSERT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
     EXPECT_GT(Count(p, NotXor(kRed, kGreen), 250, 100, 350, 200), Area(250, 100, 350, 200) / 10);
     EXPECT_EQ(0, Count(p, NotXor(kRed, kGreen), 100, 100, 200, 200));
     // One row on its own, with the target's style.
-    MapWinDrawTargetRows(w, rec->layers.first, table, nullptr, rec);
+    MapWinDrawTargetRows(rec, rec->content->layers.first, table, nullptr);
     MemHandle one = nullptr;
     ASSERT_TRUE(IdSetCreate(&one));
     ASSERT_TRUE(IdSetAdd(&one, 1));
-    EXPECT_TRUE(MapWinDrawSelectionRows(w, rec->layers.first, table, &one, 0, 1, rec, nullptr, 0));
+    EXPECT_TRUE(MapWinDrawSelectionRows(rec, rec->content->layers.first, table, &one, 0, 1, nullptr, 0));
     FreeHandle(&one);
     PassPixels q;
     ASSERT_TRUE(MapSysScreenPixels(w, &q.w, &q.h, &q.px));
@@ -346,7 +348,7 @@ TEST_F(DrawPassTest, InPlaceRefreshKeepsTheHighlightsOfLayersNotDrawnAgain) {
     const int shown = Count(p, NotXor(kRed, kGreen), 100, 100, 200, 200);
     ASSERT_GT(shown, Area(100, 100, 200, 200) / 10);
     // No layer is drawn again: the highlight is taken away and drawn again, not drawn twice.
-    MapWinRefreshOrRedraw(w, rec, -1);
+    MapWinRefreshOrRedraw(rec, -1);
     PassPixels q;
     ASSERT_TRUE(MapSysScreenPixels(w, &q.w, &q.h, &q.px));
     EXPECT_EQ(p.px, q.px);
@@ -354,7 +356,7 @@ TEST_F(DrawPassTest, InPlaceRefreshKeepsTheHighlightsOfLayersNotDrawnAgain) {
     MemHandle one = nullptr;
     ASSERT_TRUE(IdSetCreate(&one));
     ASSERT_TRUE(IdSetAdd(&one, 1));
-    EXPECT_TRUE(MapWinDrawSelectionRows(w, rec->layers.first, table, &one, 0, 1, rec, nullptr, 1));
+    EXPECT_TRUE(MapWinDrawSelectionRows(rec, rec->content->layers.first, table, &one, 0, 1, nullptr, 1));
     FreeHandle(&one);
     PassPixels r;
     ASSERT_TRUE(MapSysScreenPixels(w, &r.w, &r.h, &r.px));

@@ -55,9 +55,9 @@ struct MapFnsTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_EQ(2, rec->layerCount);
+        ASSERT_EQ(2, rec->content->layerCount);
         // A new map opens on its smallest layer: show them all.
-        ASSERT_TRUE(MapWinZoomToLayerExtent(w, rec, nullptr, 0));
+        ASSERT_TRUE(MapWinZoomToLayerExtent(rec, nullptr, 0));
         id = MapWinIdOf(w);
         ASSERT_NE(0, id);
         SearchResultsFree(nullptr, 1);
@@ -244,7 +244,7 @@ TEST_F(MapFnsTest, LayerInfoAttributes) {
     }
     FnOutcome cosmetic = CallFn("LayerInfo", {I(id), S(0), S(1)});
     ASSERT_TRUE(cosmetic.ok);
-    EXPECT_EQ(rec->cosmeticLayer->table->alias, cosmetic.Text());
+    EXPECT_EQ(rec->content->cosmeticLayer->table->alias, cosmetic.Text());
     FnOutcome path = CallFn("LayerInfo", {I(id), S(1), S(8)});
     EXPECT_NE(std::string::npos, path.Text().find(".tab")) << path.Text();
     EXPECT_EQ(kValPen, CallFn("LayerInfo", {I(id), S(1), S(10)}).result.type);
@@ -328,9 +328,9 @@ TEST_F(MapFnsTest, LabelFunctionsWithoutLabels) {
 }
 
 TEST_F(MapFnsTest, LabelCursorWalksThePlacedLabels) {
-    LayerRec* layer = LayerListNth(&rec->layers, 0);
+    LayerRec* layer = LayerListNth(&rec->content->layers, 0);
     ASSERT_TRUE(LayerLabelSetAuto(layer, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     std::vector<std::string> rows;
     for (bool more = CallFn("LabelFindFirst", {I(id), S(1), L(true)}).Text() == "T"; more && rows.size() < 5;
          more = CallFn("LabelFindNext", {I(id), S(1)}).Text() == "T") {

@@ -67,7 +67,7 @@ TEST_F(MapLifecycle, ClosedWindowsGiveBackTheirCosmeticTables) {
         ASSERT_NE(nullptr, w) << i << " " << OrvTestQueuedIds();
         MapWinRec* rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_NE(nullptr, rec->cosmeticLayer);
+        ASSERT_NE(nullptr, rec->content->cosmeticLayer);
         EXPECT_EQ(before + 1, CosmeticTables());
         // An export renders into its own picture; nothing of it stays with the window.
         std::vector<std::uint32_t> pixels;
@@ -98,7 +98,7 @@ TEST_F(MapLifecycle, StoppingTheLayerClosesTheWindowsLeftOpen) {
     MapWinRec* last = MapWinFromWindow(MapWinLastWindow());
     ASSERT_NE(nullptr, last);
     // Cosmetic objects and an export caption are the record's too.
-    ASSERT_TRUE(RunText("Insert Into " + std::string(last->cosmeticLayer->table->alias) +
+    ASSERT_TRUE(RunText("Insert Into " + std::string(last->content->cosmeticLayer->table->alias) +
                         " (Obj) Values (CreatePoint(200, 200))\n"))
         << OrvTestQueuedIds();
     MapWinSetCaption(last, "(c) Orvane");

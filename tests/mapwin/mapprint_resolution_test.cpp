@@ -107,7 +107,7 @@ struct MapOutputTest : ::testing::Test {
 };
 
 TEST_F(MapOutputTest, PensAndSymbolsGrowWithTheOutputResolution) {
-    const DRect view = rec->view;
+    const DRect view = rec->content->view;
     struct Case {
         int dpi, width, height;
         int red, blue;  // line widths in device pixels
@@ -130,8 +130,8 @@ TEST_F(MapOutputTest, PensAndSymbolsGrowWithTheOutputResolution) {
         EXPECT_NEAR(symbol, symbolAt96 * c.dpi / 96.0, 2.5) << c.dpi;
     }
     // The window keeps its own view, and drawing is back at the screen's resolution.
-    EXPECT_EQ(view.x1, rec->view.x1);
-    EXPECT_EQ(view.y2, rec->view.y2);
+    EXPECT_EQ(view.x1, rec->content->view.x1);
+    EXPECT_EQ(view.y2, rec->content->view.y2);
     EXPECT_EQ(96, PenDeviceResolution());
     EXPECT_EQ(0, DrawSurfaceOf(w).scaleFactor);
     EXPECT_EQ(0, DrawSurfaceOf(w).output);
@@ -162,14 +162,14 @@ PrintSettings PageSettings(PwlWindow* w, const MapWinRec* rec, int width, int he
     s.pageBottom = 800;
     s.wantWidth = width;
     s.wantHeight = height;
-    s.distUnit = rec->distanceUnits.unit;
-    s.printScale = rec->scale;
+    s.distUnit = rec->content->distanceUnits.unit;
+    s.printScale = rec->content->scale;
     s.paperUnit = 2;
     return s;
 }
 
 TEST_F(MapOutputTest, PicturesAreCentredOnTheWholePagesTheyNeed) {
-    const DRect view = rec->view;
+    const DRect view = rec->content->view;
     struct Case {
         int width, height;
         int pages, marginH, marginV;
@@ -198,8 +198,8 @@ TEST_F(MapOutputTest, PicturesAreCentredOnTheWholePagesTheyNeed) {
         EXPECT_EQ(c.marginV, job.marginV);
         EXPECT_EQ(c.width, MapPrintWholePicture()->x2);
         MapPrintJobEnd(&job);
-        EXPECT_EQ(view.x1, rec->view.x1);
-        EXPECT_EQ(view.x2, rec->view.x2);
+        EXPECT_EQ(view.x1, rec->content->view.x1);
+        EXPECT_EQ(view.x2, rec->content->view.x2);
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(MapOutputTest, PagesMeetWithoutGapOrOverlap) {
         ++pages;
         // The page drawn as a print draws it, onto a page of its own.
         IntRect out{};
-        ASSERT_TRUE(PrintPageFrame(&job, w, &out, &job.sys));
+        ASSERT_TRUE(PrintPageFrame(&job, &out, &job.sys));
         const int pw = job.page.x2, ph = job.page.y2;
         PwlWindow* page = DrawImageSurfaceCreate(pw, ph);
         ASSERT_NE(nullptr, page);

@@ -16,6 +16,7 @@
 #include "frame/winids.h"
 #include "geometry/drawsvc.h"
 #include "kestrel/runstate.h"
+#include "mapwin/labellists.h"
 #include "mapwin/labelstate.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
@@ -69,7 +70,7 @@ struct MapRenderTest : ::testing::Test {
                             " Layer 1 Label With Name Auto On\n"));
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_TRUE(MapWinRedrawNow(w));
+        ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     }
     void TearDown() override {
         RunText("Close All\n");
@@ -84,8 +85,10 @@ struct MapRenderTest : ::testing::Test {
     std::vector<std::uint32_t> Image(const MapRenderView& view, int width, int height, int kind) {
         MapRenderTarget target{};
         EXPECT_TRUE(MapTargetImageBegin(&target, width, height));
-        const MapRenderOptions options = MapRenderOptionsFor(kind);
-        MapRender(rec, &view, &target, &options);
+        // The window's content with the labels the window keeps.
+        const MapRenderSettings settings = MapRenderSettingsFor(kind, view);
+        MapRenderResult result{static_cast<MapLabelState*>(rec->labelState), 0};
+        MapRender(rec->content, settings, &target, &result);
         std::vector<std::uint32_t> px;
         EXPECT_TRUE(MapTargetImageEnd(&target, &px));
         return px;
@@ -107,7 +110,7 @@ int Differ(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>
 TEST_F(MapRenderTest, AnImageTargetAndAWindowTargetGetTheSamePixels) {
     int width = 0, height = 0;
     MapRenderView own{};
-    ASSERT_TRUE(MapRenderViewOfContent(rec, &own));
+    ASSERT_TRUE(MapRenderViewOfContent(rec->content, MapWinViewport(rec), &own));
     // The screen's drawing: the window's own redraw, then the same render into an image.
     const std::vector<std::uint32_t> screen = Screen(&width, &height);
     ASSERT_EQ(width, own.device.x2);
@@ -121,10 +124,11 @@ TEST_F(MapRenderTest, AnImageTargetAndAWindowTargetGetTheSamePixels) {
     // An export's drawing into the window and into an image.
     const IntRect device{0, 0, width, height};
     MapRenderView fit{};
-    ASSERT_TRUE(MapRenderViewFit(rec, &device, &fit));
+    ASSERT_TRUE(MapRenderViewFit(rec->content, &device, &fit));
     MapRenderTarget window = MapTargetOfWindow(w);
-    const MapRenderOptions exportOptions = MapRenderOptionsFor(kMapOutputExport);
-    MapRender(rec, &fit, &window, &exportOptions);
+    const MapRenderSettings exportSettings = MapRenderSettingsFor(kMapOutputExport, fit);
+    MapRenderResult result{static_cast<MapLabelState*>(rec->labelState), 0};
+    MapRender(rec->content, exportSettings, &window, &result);
     int ew = 0, eh = 0;
     const std::vector<std::uint32_t> exportedOnScreen = Screen(&ew, &eh);
     EXPECT_EQ(0, Differ(exportedOnScreen, Image(fit, width, height, kMapOutputExport)));
@@ -133,15 +137,15 @@ TEST_F(MapRenderTest, AnImageTargetAndAWindowTargetGetTheSamePixels) {
 
 TEST_F(MapRenderTest, ExportAndPrintLeaveTheWindowAndTheProcessAsTheyWere) {
     DRect v{0, 0, 1000, 800};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 1, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 1, 1));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     int width = 0, height = 0;
     const std::vector<std::uint32_t> before = Screen(&width, &height);
-    const CoordSysRec sys = rec->coordSys;
-    const DRect view = rec->view, saved = rec->savedView;
-    const double zoom = rec->zoom, scale = rec->scale;
+    const CoordSysRec sys = rec->content->coordSys;
+    const DRect view = rec->content->view, saved = rec->content->savedView;
+    const double zoom = rec->content->zoom, scale = rec->content->scale;
     std::vector<CoordTransform> transforms;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) transforms.push_back(l->mapTransform);
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) transforms.push_back(l->mapTransform);
     const std::int32_t resolution = PenDeviceResolution();
 
     // An image at 300 pixels per inch, a metafile, a print tile's system.
@@ -149,46 +153,44 @@ TEST_F(MapRenderTest, ExportAndPrintLeaveTheWindowAndTheProcessAsTheyWere) {
     void* picture = MapWinRecordPicture(w, 320, 200, 300);
     ASSERT_NE(nullptr, picture);
     MapMetaDestroy(picture);
-    CoordSysRec tile = rec->coordSys;
+    CoordSysRec tile = rec->content->coordSys;
     CSysShiftViewOrigin(&tile, -40, -30);
     std::vector<std::uint32_t> px;
     ASSERT_TRUE(MapWinRenderPixelsAt(w, 200, 100, 600, &tile, &px, kMapRenderPart));
     std::remove("render300.png");
 
-    EXPECT_EQ(0, std::memcmp(&sys, &rec->coordSys, sizeof sys));
-    EXPECT_EQ(0, std::memcmp(&view, &rec->view, sizeof view));
-    EXPECT_EQ(0, std::memcmp(&saved, &rec->savedView, sizeof saved));
-    EXPECT_EQ(zoom, rec->zoom);
-    EXPECT_EQ(scale, rec->scale);
+    EXPECT_EQ(0, std::memcmp(&sys, &rec->content->coordSys, sizeof sys));
+    EXPECT_EQ(0, std::memcmp(&view, &rec->content->view, sizeof view));
+    EXPECT_EQ(0, std::memcmp(&saved, &rec->content->savedView, sizeof saved));
+    EXPECT_EQ(zoom, rec->content->zoom);
+    EXPECT_EQ(scale, rec->content->scale);
     std::size_t i = 0;
-    for (LayerRec* l = rec->layers.first; l; l = l->next, ++i)
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next, ++i)
         EXPECT_EQ(0, std::memcmp(&transforms[i], &l->mapTransform, sizeof(CoordTransform))) << i;
     EXPECT_EQ(resolution, PenDeviceResolution());
     const DrawSurfaceInfo device = DrawSurfaceOf(w);
     EXPECT_EQ(resolution, device.resolution);
     EXPECT_EQ(0, device.scaleFactor);
     EXPECT_EQ(0, device.output);
-    EXPECT_EQ(nullptr, rec->pass);
+    EXPECT_EQ(0, rec->redrawing);
     // The window's picture was not drawn on.
     int aw = 0, ah = 0;
     EXPECT_EQ(0, Differ(before, Screen(&aw, &ah)));
 }
 
-// A content of its own (no window record owns it: its layers are its own)
+// A content of its own (no window record holds it: its layers are its own)
 // renders with its labels as the window's content does, and the render
 // leaves it and the window's labels as they were.
 TEST_F(MapRenderTest, AContentWithoutAWindowRendersAsTheWindowsContentDoes) {
-    MapContent own = *rec;
+    MapContent own = *rec->content;
     own.layers = LayerList{};
     own.layerCount = 0;
     own.cosmeticLayer = own.editableLayer = own.imageLayer = own.overlayLayer = nullptr;
     own.clip = nullptr;
     own.cartLegend = nullptr;
-    own.owner = nullptr;
-    own.pass = nullptr;
     std::vector<std::pair<MemHandle, LayerRec*>> layers;
-    for (int i = rec->layerCount - 1; i >= 0; --i) {
-        const LayerRec* source = LayerListNth(&rec->layers, i);
+    for (int i = rec->content->layerCount - 1; i >= 0; --i) {
+        const LayerRec* source = LayerListNth(&rec->content->layers, i);
         MemHandle h = nullptr;
         LayerRec* layer = nullptr;
         ASSERT_TRUE(LayerAllocEx(&h, &layer, 1, 0));
@@ -206,13 +208,17 @@ TEST_F(MapRenderTest, AContentWithoutAWindowRendersAsTheWindowsContentDoes) {
 
     const IntRect device{0, 0, 320, 240};
     MapRenderView windowsFit{}, ownFit{};
-    ASSERT_TRUE(MapRenderViewFit(rec, &device, &windowsFit));
+    ASSERT_TRUE(MapRenderViewFit(rec->content, &device, &windowsFit));
     ASSERT_TRUE(MapRenderViewFit(&own, &device, &ownFit));
     const std::vector<std::uint32_t> windows = Image(windowsFit, 320, 240, kMapOutputExport);
     MapRenderTarget target{};
     ASSERT_TRUE(MapTargetImageBegin(&target, 320, 240));
-    const MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
-    EXPECT_TRUE(MapRender(&own, &ownFit, &target, &options));
+    const MapRenderSettings settings = MapRenderSettingsFor(kMapOutputExport, ownFit);
+    MapRenderResult result{};
+    EXPECT_TRUE(MapRender(&own, settings, &target, &result));
+    // The labels it placed are the caller's.
+    EXPECT_NE(nullptr, result.labels);
+    MapRenderResultFree(&result);
     std::vector<std::uint32_t> mine;
     ASSERT_TRUE(MapTargetImageEnd(&target, &mine));
 

@@ -43,7 +43,7 @@ int FirstError() {
 // The window's Move Nodes value.
 std::int16_t MoveNodesOf(PwlWindow* window) {
     std::int16_t v = -1;
-    MapWinGetMoveNodes(window, &v);
+    MapWinGetMoveNodes(MapContentOfWindow(window), &v);
     return v;
 }
 
@@ -82,7 +82,7 @@ struct MapStmtsTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_EQ(4, rec->layerCount);
+        ASSERT_EQ(4, rec->content->layerCount);
     }
     void TearDown() override {
         SetSyntaxVersion(kSyntaxUnrestricted);
@@ -93,24 +93,27 @@ struct MapStmtsTest : ::testing::Test {
         ErrSetDisplayMode(displayMode);
     }
     std::string Table(int i) const { return "S" + n + "_" + std::to_string(i); }
-    LayerRec* Layer(int i) const { return LayerListNth(&rec->layers, i - 1); }
+    LayerRec* Layer(int i) const { return LayerListNth(&rec->content->layers, i - 1); }
     // The aliases of the layers, top first.
     std::string Order() const {
         std::string s;
-        for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
             std::string a = l->table->alias;
             s += (s.empty() ? "" : ",") + a.substr(a.find('_') + 1);
         }
         return s;
     }
-    DPoint Centre() const { return {(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2}; }
+    DPoint Centre() const {
+        return {(rec->content->view.x1 + rec->content->view.x2) / 2,
+                (rec->content->view.y1 + rec->content->view.y2) / 2};
+    }
 };
 
 TEST_F(MapStmtsTest, CentreAndZoomMoveTheView) {
     ASSERT_TRUE(RunText("Set Map Center (300, 400) Zoom 200 Units \"m\"\n")) << OrvTestQueuedIds();
     EXPECT_NEAR(300, Centre().x, 1e-6);
     EXPECT_NEAR(400, Centre().y, 1e-6);
-    EXPECT_NEAR(200, rec->view.x2 - rec->view.x1, 1e-6);
+    EXPECT_NEAR(200, rec->content->view.x2 - rec->content->view.x1, 1e-6);
     ASSERT_TRUE(RunText("Set Map Pan 50 Units \"m\" East\nSet Map Pan 20 Units \"m\" South\n"));
     EXPECT_NEAR(350, Centre().x, 1e-6);
     EXPECT_NEAR(380, Centre().y, 1e-6);
@@ -126,15 +129,15 @@ TEST_F(MapStmtsTest, UnitsPreserveAndDisplay) {
         RunText("Set Map Zoom 2 Units \"km\" Distance Units \"km\" Area Units \"sq km\" XY Units \"km\" "
                 "Preserve Scale Display Position Display Grid\n"))
         << OrvTestQueuedIds();
-    EXPECT_NEAR(2000, rec->view.x2 - rec->view.x1, 1e-6);
-    EXPECT_EQ(1, rec->distanceUnits.unit);
-    EXPECT_NEAR(2, rec->zoom, 1e-9);  // the zoom follows the distance units
-    EXPECT_EQ(1, rec->xyUnits.unit);
+    EXPECT_NEAR(2000, rec->content->view.x2 - rec->content->view.x1, 1e-6);
+    EXPECT_EQ(1, rec->content->distanceUnits.unit);
+    EXPECT_NEAR(2, rec->content->zoom, 1e-9);  // the zoom follows the distance units
+    EXPECT_EQ(1, rec->content->xyUnits.unit);
     EXPECT_EQ(0, rec->resizeKeepsZoom);
     EXPECT_EQ(2, rec->statusMode);
-    EXPECT_EQ(2, rec->xyUnits.display);
+    EXPECT_EQ(2, rec->content->xyUnits.display);
     ASSERT_TRUE(RunText("Set Map Display Decimal Off Container Zoom 1\n"));
-    EXPECT_EQ(1, rec->xyUnits.display);
+    EXPECT_EQ(1, rec->content->xyUnits.display);
     EXPECT_EQ(0, rec->containerZoom);  // 1 is kept as 0
 }
 
@@ -168,19 +171,19 @@ TEST_F(MapStmtsTest, OrderPutsNamedLayersFirst) {
     EXPECT_EQ("3,1,2,4", Order());
     ASSERT_TRUE(RunText("Set Map Order \"" + Table(4) + "\"\n")) << OrvTestQueuedIds();
     EXPECT_EQ("4,3,1,2", Order());
-    EXPECT_EQ(4, rec->layerCount);
+    EXPECT_EQ(4, rec->content->layerCount);
 }
 
 TEST_F(MapStmtsTest, EditableMovesFromLayerToLayer) {
     ASSERT_TRUE(RunText("Set Map Layer 1 Editable On\n")) << OrvTestQueuedIds();
     EXPECT_TRUE(Layer(1)->flags & kLayerEditable);
-    EXPECT_EQ(Layer(1), rec->editableLayer);
+    EXPECT_EQ(Layer(1), rec->content->editableLayer);
     Layer(2)->flags &= ~kLayerSelectable;
     ASSERT_TRUE(RunText("Set Map Layer 2 Editable On\n")) << OrvTestQueuedIds();
     EXPECT_FALSE(Layer(1)->flags & kLayerEditable);
     EXPECT_TRUE(Layer(2)->flags & kLayerEditable);
     EXPECT_TRUE(Layer(2)->flags & kLayerSelectable);  // editable makes it selectable
-    EXPECT_EQ(Layer(2), rec->editableLayer);
+    EXPECT_EQ(Layer(2), rec->content->editableLayer);
 }
 
 TEST_F(MapStmtsTest, LayerDisplayZoomAndFlags) {
@@ -236,10 +239,10 @@ TEST_F(MapStmtsTest, CoordSysKeepsTheViewAndReadsTheCentreInIt) {
     ASSERT_TRUE(RunText("Set Map Center (300, 300) Zoom 100 Units \"m\"\n"));
     ASSERT_TRUE(RunText("Set Map CoordSys NonEarth Units \"km\" Bounds (0, 0) (5, 5) Center (0.31, 0.32)\n"))
         << OrvTestQueuedIds();
-    EXPECT_EQ(kUnitKilometre, CSysGetUnits(&rec->coordSys));
+    EXPECT_EQ(kUnitKilometre, CSysGetUnits(&rec->content->coordSys));
     EXPECT_NEAR(0.31, Centre().x, 1e-9);
     EXPECT_NEAR(0.32, Centre().y, 1e-9);
-    EXPECT_NEAR(0.1, rec->view.x2 - rec->view.x1, 1e-9);  // the zoom stays 100 m
+    EXPECT_NEAR(0.1, rec->content->view.x2 - rec->content->view.x1, 1e-9);  // the zoom stays 100 m
 }
 
 // Default Zoom stores the window's view as the table's map bounds, in its
@@ -352,16 +355,16 @@ TEST_F(MapStmtsTest, ActivateSetsTheLayersHotlink) {
 TEST_F(MapStmtsTest, RejectedStatementsChangeNothing) {
     ASSERT_TRUE(RunText("Dim smp" + n + " As Object\nCreate Point Into Variable smp" + n + " (5, 5)\n"));
     auto snap = [&] {
-        Snapshot s{rec->view,
-                   rec->zoom,
+        Snapshot s{rec->content->view,
+                   rec->content->zoom,
                    Order(),
                    {},
                    {},
-                   MapWinClipOn(rec->clip),
+                   MapWinClipOn(rec->content->clip),
                    MoveNodesOf(w),
                    rec->redrawSuspended,
-                   static_cast<std::uint16_t>(rec->distanceUnits.unit)};
-        for (LayerRec* l = rec->layers.first; l; l = l->next) {
+                   static_cast<std::uint16_t>(rec->content->distanceUnits.unit)};
+        for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
             s.flags.push_back(l->flags);
             s.display.push_back(l->displayMode);
         }
@@ -417,12 +420,12 @@ TEST_F(MapStmtsTest, ClippingObjectAndMethod) {
         RunText("Dim smc" + n + " As Object\nCreate Rect Into Variable smc" + n + " (0, 0) (200, 200)\n"));
     ASSERT_TRUE(RunText("Set Map Clipping Object smc" + n + " Clipping Using Display PolyObj\n"))
         << OrvTestQueuedIds();
-    EXPECT_TRUE(MapWinClipOn(rec->clip));
+    EXPECT_TRUE(MapWinClipOn(rec->content->clip));
     std::int16_t method = -1;
-    MapWinClipMethod(rec->clip, &method);
+    MapWinClipMethod(rec->content->clip, &method);
     EXPECT_EQ(kClipDisplayPolyObj, method);
     ASSERT_TRUE(RunText("Set Map Clipping Off Move Nodes 1\n"));
-    EXPECT_FALSE(MapWinClipOn(rec->clip));
+    EXPECT_FALSE(MapWinClipOn(rec->content->clip));
     EXPECT_EQ(1, MoveNodesOf(w));
 }
 
@@ -451,13 +454,13 @@ TEST_F(MapStmtsTest, AddMapChecksEveryTableFirst) {
     std::string layoutName = layout->alias;
     EXPECT_FALSE(RunText("Add Map Layer A" + n + ", " + layoutName + "\n"));
     EXPECT_EQ(318, FirstError());
-    EXPECT_EQ(4, rec->layerCount);
+    EXPECT_EQ(4, rec->content->layerCount);
     EXPECT_FALSE(RunText("Add Map Layer A" + n + ", NoSuchTable" + n + "\n"));
     EXPECT_EQ(311, FirstError());
-    EXPECT_EQ(4, rec->layerCount);
+    EXPECT_EQ(4, rec->content->layerCount);
     CloseTable(layout);
     ASSERT_TRUE(RunText("Add Map Layer A" + n + "\n")) << OrvTestQueuedIds();
-    EXPECT_EQ(5, rec->layerCount);
+    EXPECT_EQ(5, rec->content->layerCount);
     EXPECT_EQ(std::string("A") + n, Layer(1)->table->alias);  // on top
 }
 
@@ -474,7 +477,7 @@ TEST_F(MapStmtsTest, AddMapAutoPutsImagesBelowObjects) {
         EXPECT_EQ(image, Layer(1)->table);  // without Auto: on top
         ASSERT_TRUE(RunText("Remove Map Layer 1\n")) << OrvTestQueuedIds();
     }
-    EXPECT_EQ(4, rec->layerCount);
+    EXPECT_EQ(4, rec->content->layerCount);
     ASSERT_TRUE(RunText("Set Map Redraw On\n"));
 }
 
@@ -482,23 +485,23 @@ TEST_F(MapStmtsTest, AddMapAnimateKeepsTheLayerOverTheList) {
     ASSERT_TRUE(RunText("Create Table M" + n + " (N Integer) File \"m" + n + ".tab\"\nCreate Map For M" + n +
                         " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"));
     ASSERT_TRUE(RunText("Add Map Layer M" + n + " Animate\n")) << OrvTestQueuedIds();
-    ASSERT_NE(nullptr, rec->overlayLayer);
-    EXPECT_EQ(OrvTestFindTable(("M" + n).c_str()), rec->overlayLayer->table);
-    EXPECT_EQ(4, rec->layerCount);
+    ASSERT_NE(nullptr, rec->content->overlayLayer);
+    EXPECT_EQ(OrvTestFindTable(("M" + n).c_str()), rec->content->overlayLayer->table);
+    EXPECT_EQ(4, rec->content->layerCount);
     ASSERT_TRUE(RunText("Remove Map Layer Animate\n")) << OrvTestQueuedIds();
-    EXPECT_EQ(nullptr, rec->overlayLayer);
-    EXPECT_EQ(4, rec->layerCount);
+    EXPECT_EQ(nullptr, rec->content->overlayLayer);
+    EXPECT_EQ(4, rec->content->layerCount);
     // Without an animation layer nothing goes.
     ASSERT_TRUE(RunText("Remove Map Layer Animate\n")) << OrvTestQueuedIds();
-    EXPECT_EQ(4, rec->layerCount);
+    EXPECT_EQ(4, rec->content->layerCount);
 }
 
 TEST_F(MapStmtsTest, RemoveMapTakesLayersAndClosesWithTheLast) {
     ASSERT_TRUE(RunText("Set Map Layer 3 Editable On\n"));
     ASSERT_TRUE(RunText("Remove Map Layer 3, \"" + Table(1) + "\"\n")) << OrvTestQueuedIds();
     EXPECT_EQ("2,4", Order());
-    EXPECT_EQ(2, rec->layerCount);
-    EXPECT_EQ(nullptr, rec->editableLayer);
+    EXPECT_EQ(2, rec->content->layerCount);
+    EXPECT_EQ(nullptr, rec->content->editableLayer);
     EXPECT_FALSE(RunText("Remove Map Layer 7\n"));
     EXPECT_EQ(600, FirstError());
     EXPECT_FALSE(RunText("Remove Column X\n"));

@@ -68,24 +68,24 @@ TEST_F(ViewDlgTest, ViewEntireListsTheLayersAndZoomsToTheChosenOne) {
     // Through the dialog: the first layer chosen, the view goes back round it.
     FrameLanguageHooksInstall();
     DRect small{0, 0, 50, 50};
-    ASSERT_TRUE(MapWinSetView(w, rec, &small, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &small, 0, 1));
     MapViewEntireSetDialog([](MapViewEntireState* st) -> Flag16 {
         st->chosen = 0;
         st->result = 1;
         return 1;
     });
-    EXPECT_TRUE(MapWinViewEntireDialog(w, rec));
-    EXPECT_LE(rec->view.x1, 100);
-    EXPECT_GE(rec->view.x2, 300);
-    EXPECT_LE(rec->view.y1, 100);
-    EXPECT_GE(rec->view.y2, 300);
+    EXPECT_TRUE(MapWinViewEntireDialog(rec));
+    EXPECT_LE(rec->content->view.x1, 100);
+    EXPECT_GE(rec->content->view.x2, 300);
+    EXPECT_LE(rec->content->view.y1, 100);
+    EXPECT_GE(rec->content->view.y2, 300);
     // Cancel runs nothing.
-    ASSERT_TRUE(MapWinSetView(w, rec, &small, 0, 1));
-    const DRect before = rec->view;
+    ASSERT_TRUE(MapWinSetView(rec, &small, 0, 1));
+    const DRect before = rec->content->view;
     MapViewEntireSetDialog([](MapViewEntireState*) -> Flag16 { return 0; });
-    EXPECT_FALSE(MapWinViewEntireDialog(w, rec));
-    EXPECT_EQ(before.x1, rec->view.x1);
-    EXPECT_EQ(before.x2, rec->view.x2);
+    EXPECT_FALSE(MapWinViewEntireDialog(rec));
+    EXPECT_EQ(before.x1, rec->content->view.x1);
+    EXPECT_EQ(before.x2, rec->content->view.x2);
     FrameLanguageHooksRemove();
 }
 
@@ -93,14 +93,14 @@ TEST_F(ViewDlgTest, ZoomAndScaleKeepInStepAndBuildOneStatement) {
     Open("CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)",
          "(100, 100) (300, 100) (300, 300) (100, 300)");
     DRect v{0, 0, 400, 400};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
-    rec->distanceUnits.unit = kUnitMetre;
-    rec->xyUnits.unit = kUnitMetre;
-    ASSERT_TRUE(MapWinRebuildTransforms(w, rec));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
+    rec->content->distanceUnits.unit = kUnitMetre;
+    rec->content->xyUnits.unit = kUnitMetre;
+    ASSERT_TRUE(MapWinRebuildTransforms(rec));
     MapViewDlgState s{};
-    MapViewDlgFill(w, rec, &s);
+    MapViewDlgFill(rec, &s);
     ASSERT_GT(s.clientWidthPaper, 0);
-    EXPECT_NEAR(rec->zoom, s.zoom, 1e-9);
+    EXPECT_NEAR(rec->content->zoom, s.zoom, 1e-9);
     EXPECT_NEAR(s.zoom / s.clientWidthPaper, s.scale, 1e-9);
     std::string cs, map;
     MapViewDlgStatements(rec, &s, &cs, &map);
@@ -120,17 +120,17 @@ TEST_F(ViewDlgTest, ZoomAndScaleKeepInStepAndBuildOneStatement) {
     EXPECT_NE(std::string::npos, map.find("Scale 1 Units \"in\" For 1000 Units \"m\""));
     EXPECT_EQ(std::string::npos, map.find("Zoom"));
     // Cancelled or without a dialog, nothing runs.
-    EXPECT_FALSE(MapWinViewDialog(w, rec));
+    EXPECT_FALSE(MapWinViewDialog(rec));
     MapViewSetDialog([](MapViewDlgState* st) -> Flag16 {
         st->result = 0;
         return 1;
     });
-    EXPECT_FALSE(MapWinViewDialog(w, rec));
+    EXPECT_FALSE(MapWinViewDialog(rec));
     MapViewSetDialog([](MapViewDlgState* st) -> Flag16 {
         st->result = 1;
         return 1;
     });
-    EXPECT_TRUE(MapWinViewDialog(w, rec));  // OK without a change
+    EXPECT_TRUE(MapWinViewDialog(rec));  // OK without a change
 }
 
 TEST_F(ViewDlgTest, LongitudeLatitudeMapKeepsScaleTrueAtTheViewCentre) {
@@ -145,10 +145,11 @@ TEST_F(ViewDlgTest, LongitudeLatitudeMapKeepsScaleTrueAtTheViewCentre) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.latitude);
         DPoint centre{11, k.latitude};
-        ASSERT_TRUE(MapWinSetViewByCenter(w, rec, &centre, 500, 0, 1));
-        EXPECT_DOUBLE_EQ(k.latitude, rec->coordSys.params.params[0]);
+        ASSERT_TRUE(MapWinSetViewByCenter(rec, &centre, 500, 0, 1));
+        EXPECT_DOUBLE_EQ(k.latitude, rec->content->coordSys.params.params[0]);
         // Degrees of longitude per pixel are those of latitude over cos(latitude).
-        double degW = rec->view.x2 - rec->view.x1, degH = rec->view.y2 - rec->view.y1;
+        double degW = rec->content->view.x2 - rec->content->view.x1,
+               degH = rec->content->view.y2 - rec->content->view.y1;
         double expected = pixelsRatio / std::cos(k.latitude * 3.14159265358979323846 / 180);
         EXPECT_NEAR(expected, degW / degH, expected * 0.02);
     }

@@ -74,7 +74,7 @@ struct MapWindowTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_EQ(2, rec->layerCount);
+        ASSERT_EQ(2, rec->content->layerCount);
     }
     void TearDown() override {
         RunText("Close All\n");
@@ -84,7 +84,7 @@ struct MapWindowTest : ::testing::Test {
     // The view (0, 0)-(400, 400) exported at 200 x 200: 2 metres a pixel, y up.
     Image Export(const char* name = "map.png", int format = kExportPng) {
         DRect v{0, 0, 400, 400};
-        EXPECT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        EXPECT_TRUE(MapWinSetView(rec, &v, 0, 1));
         Image img;
         EXPECT_TRUE(MapWinExportImageAt(w, name, format, 200, 200, 0));
         EXPECT_TRUE(Read(name, &img));
@@ -103,41 +103,42 @@ TEST_F(MapWindowTest, LayersDrawnBottomUpWithTheirStyles) {
 }
 
 TEST_F(MapWindowTest, HiddenLayerIsNotDrawn) {
-    LayerListNth(&rec->layers, 0)->displayMode = kLayerDisplayOff;
+    LayerListNth(&rec->content->layers, 0)->displayMode = kLayerDisplayOff;
     Image img = Export();
     EXPECT_EQ(kRed, img.at(125, 75));
 }
 
 TEST_F(MapWindowTest, ZoomAndPanFollowTheFormulas) {
     DRect v{0, 0, 400, 400};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
-    double width = rec->view.x2 - rec->view.x1;
-    DPoint c{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
-    EXPECT_NEAR(width, rec->zoom, 1e-6);  // metres, no scale factor in a planar system
-    ASSERT_TRUE(MapWinSetZoom(w, rec, width / 2, kUnitMetre, nullptr, 0));
-    EXPECT_NEAR(width / 2, rec->view.x2 - rec->view.x1, 1e-3);
-    EXPECT_NEAR(c.x, (rec->view.x1 + rec->view.x2) / 2, 1e-3);
-    EXPECT_NEAR(c.y, (rec->view.y1 + rec->view.y2) / 2, 1e-3);
-    ASSERT_TRUE(MapWinPanBy(w, rec, 10, 30, kUnitMetre, 1));
-    EXPECT_NEAR(c.x + 30, (rec->view.x1 + rec->view.x2) / 2, 1e-3);
-    EXPECT_NEAR(c.y + 10, (rec->view.y1 + rec->view.y2) / 2, 1e-3);
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
+    double width = rec->content->view.x2 - rec->content->view.x1;
+    DPoint c{(rec->content->view.x1 + rec->content->view.x2) / 2,
+             (rec->content->view.y1 + rec->content->view.y2) / 2};
+    EXPECT_NEAR(width, rec->content->zoom, 1e-6);  // metres, no scale factor in a planar system
+    ASSERT_TRUE(MapWinSetZoom(rec, width / 2, kUnitMetre, nullptr, 0));
+    EXPECT_NEAR(width / 2, rec->content->view.x2 - rec->content->view.x1, 1e-3);
+    EXPECT_NEAR(c.x, (rec->content->view.x1 + rec->content->view.x2) / 2, 1e-3);
+    EXPECT_NEAR(c.y, (rec->content->view.y1 + rec->content->view.y2) / 2, 1e-3);
+    ASSERT_TRUE(MapWinPanBy(rec, 10, 30, kUnitMetre, 1));
+    EXPECT_NEAR(c.x + 30, (rec->content->view.x1 + rec->content->view.x2) / 2, 1e-3);
+    EXPECT_NEAR(c.y + 10, (rec->content->view.y1 + rec->content->view.y2) / 2, 1e-3);
     // Previous View goes back, and twice returns.
-    DRect before = rec->savedView;
-    ASSERT_TRUE(MapWinPreviousView(w, rec));
-    EXPECT_NEAR(before.x1, rec->view.x1, 1e-3);
-    EXPECT_NEAR(before.x2, rec->view.x2, 1e-3);
+    DRect before = rec->content->savedView;
+    ASSERT_TRUE(MapWinPreviousView(rec));
+    EXPECT_NEAR(before.x1, rec->content->view.x1, 1e-3);
+    EXPECT_NEAR(before.x2, rec->content->view.x2, 1e-3);
 }
 
 TEST_F(MapWindowTest, ZeroOrEndlessZoomIsRefusedOrClamped) {
-    DRect before = rec->view;
+    DRect before = rec->content->view;
     ErrClear();
-    EXPECT_FALSE(MapWinSetZoom(w, rec, 0, kUnitMetre, nullptr, 0));
+    EXPECT_FALSE(MapWinSetZoom(rec, 0, kUnitMetre, nullptr, 0));
     EXPECT_GT(ErrCount(), 0);
-    EXPECT_EQ(before.x1, rec->view.x1);
-    EXPECT_EQ(before.x2, rec->view.x2);
+    EXPECT_EQ(before.x1, rec->content->view.x1);
+    EXPECT_EQ(before.x2, rec->content->view.x2);
     ErrClear();
-    EXPECT_TRUE(MapWinSetZoom(w, rec, 1e300, kUnitMetre, nullptr, 0));
-    EXPECT_LE(rec->zoom, 1e12 * 1.01);
+    EXPECT_TRUE(MapWinSetZoom(rec, 1e300, kUnitMetre, nullptr, 0));
+    EXPECT_LE(rec->content->zoom, 1e12 * 1.01);
     EXPECT_GT(ErrCount(), 0);
     ErrClear();
 }
@@ -175,8 +176,8 @@ TEST_F(MapWindowTest, EveryRasterFormatMatchesThePng) {
 
 TEST_F(MapWindowTest, ExportAtTheWindowSizeIsTheWindowsOwnImage) {
     DRect v{0, 0, 400, 400};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 1, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 1, 1));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     Image screen;
     ASSERT_TRUE(MapWinScreenPixels(w, &screen.w, &screen.h, &screen.px));
     ASSERT_TRUE(MapWinExportImageAt(w, "same.png", kExportPng, 0, 0, 0));
@@ -195,9 +196,9 @@ TEST_F(MapWindowTest, ExportAtTheWindowSizeIsTheWindowsOwnImage) {
 // Drawing clipped to a map rectangle lands inside it only.
 TEST_F(MapWindowTest, ClipToAMapRectangleKeepsDrawingInside) {
     DRect v{0, 0, 400, 400};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 1, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
-    LayerRec* layer = rec->layers.first;
+    ASSERT_TRUE(MapWinSetView(rec, &v, 1, 1));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
+    LayerRec* layer = rec->content->layers.first;
     CoordSysRec cs{};
     LayerGetCoordSys(layer, &cs);
     const DRect area{0, 0, 200, 200};
@@ -213,7 +214,7 @@ TEST_F(MapWindowTest, ClipToAMapRectangleKeepsDrawingInside) {
     auto at = [&](double x, double y) {
         DPoint p{x, y};
         double h = 0, vv = 0;
-        MapWinMapToPixel(rec, &p, &h, &vv);
+        MapWinMapToPixel(rec->content, &p, &h, &vv);
         return screen.at(static_cast<int>(h), static_cast<int>(vv));
     };
     const std::uint32_t green = 0x00FF00;
@@ -232,11 +233,11 @@ TEST_F(MapWindowTest, EscStopsARedrawAndTheMapStillShowsWhatWasDrawn) {
     BusySetServices(&s);
     asked = 0;
     usleep(250000);  // the key is read at most every 200 ms
-    EXPECT_FALSE(MapWinRedrawNow(w));
+    EXPECT_FALSE(MapWinRedrawNow(MapWinFromWindow(w)));
     EXPECT_GT(asked, 0);
     BusySetServices(nullptr);
     // Without the key the next redraw runs to its end, and exports never stop for it.
-    EXPECT_TRUE(MapWinRedrawNow(w));
+    EXPECT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     BusySetServices(&s);
     EXPECT_TRUE(MapWinExportImageAt(w, "esc.png", kExportPng, 50, 50, 0));
     BusySetServices(nullptr);
@@ -283,7 +284,7 @@ TEST_F(MapWindowTest, MetafilesCarryTheSamePicture) {
 
 TEST_F(MapWindowTest, MetafileExportKeepsTheMapsDrawingCalls) {
     DRect v{0, 0, 400, 400};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     ASSERT_TRUE(MapWinExportImageAt(w, "calls.emf", kExportEmf, 200, 200, 0));
     Image img;
     std::vector<std::int32_t> words;
@@ -344,8 +345,8 @@ TEST_F(MapWindowTest, UnwritableFolderFailsAndLeavesNoFile) {
 TEST_F(MapWindowTest, ClosedTableLeavesTheMapWithoutItsLayer) {
     ASSERT_TRUE(RunText("Close Table " + top + "\n"));
     ErrClear();
-    EXPECT_EQ(1, rec->layerCount);
-    EXPECT_EQ(nullptr, rec->layers.first->next);
+    EXPECT_EQ(1, rec->content->layerCount);
+    EXPECT_EQ(nullptr, rec->content->layers.first->next);
     Image img = Export();
     EXPECT_EQ(0, ErrCount());
     ErrClear();
@@ -367,11 +368,11 @@ TEST(MapWindowExample, TownsMapZoomedAndExported) {
     MapWinRec* rec = MapWinFromWindow(w);
     ASSERT_NE(nullptr, rec);
     // The towns' extent, seen whole, then zoomed in twice on its centre.
-    DRect whole = rec->view;
+    DRect whole = rec->content->view;
     EXPECT_GT(whole.x2 - whole.x1, 0);
-    double zoom = rec->zoom;
-    ASSERT_TRUE(MapWinSetZoom(w, rec, zoom / 2, rec->distanceUnits.unit, nullptr, 0));
-    EXPECT_NEAR(zoom / 2, rec->zoom, zoom * 1e-6);
+    double zoom = rec->content->zoom;
+    ASSERT_TRUE(MapWinSetZoom(rec, zoom / 2, rec->content->distanceUnits.unit, nullptr, 0));
+    EXPECT_NEAR(zoom / 2, rec->content->zoom, zoom * 1e-6);
     ASSERT_TRUE(MapWinExportImageAt(w, "towns.png", kExportPng, 300, 200, 0));
     Image img;
     ASSERT_TRUE(Read("towns.png", &img));
@@ -385,7 +386,7 @@ TEST(MapWindowExample, TownsMapZoomedAndExported) {
     // own pixel (within the symbol's half width).
     ASSERT_TRUE(MapWinExportImageAt(w, "towns-own.png", kExportPng, 0, 0, 0));
     ASSERT_TRUE(Read("towns-own.png", &img));
-    LayerRec* layer = rec->layers.first;
+    LayerRec* layer = rec->content->layers.first;
     ASSERT_NE(nullptr, layer);
     SearchCursor c;
     ASSERT_TRUE(SearchCursorOpen(&c, layer->table));
@@ -449,7 +450,7 @@ class MapKinds : public ::testing::Test {
         rec = MapWinFromWindow(w);
         if (!rec) return false;
         DRect v{0, 0, 400, 400};
-        if (!MapWinSetView(w, rec, &v, 0, 1)) return false;
+        if (!MapWinSetView(rec, &v, 0, 1)) return false;
         return MapWinExportImageAt(w, "kinds.png", kExportPng, 0, 0, 0) && Read("kinds.png", img);
     }
 };
@@ -475,7 +476,7 @@ TEST_F(MapKinds, EveryKindLandsOnItsPixels) {
     for (const KindCase& c : cases) {
         DPoint p{c.x, c.y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &p, &h, &v);
+        MapWinMapToPixel(rec->content, &p, &h, &v);
         ASSERT_TRUE(h >= 0 && v >= 0 && h < img.w && v < img.h) << c.statement;
         std::uint32_t got = img.at(static_cast<int>(h), static_cast<int>(v));
         if (c.want == 0x1000000) {
@@ -486,7 +487,7 @@ TEST_F(MapKinds, EveryKindLandsOnItsPixels) {
     // Away from every object the map stays white.
     for (DPoint p : {DPoint{200, 200}, DPoint{10, 390}, DPoint{390, 110}}) {
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &p, &h, &v);
+        MapWinMapToPixel(rec->content, &p, &h, &v);
         EXPECT_EQ(kWhite, img.at(static_cast<int>(h), static_cast<int>(v))) << p.x << "," << p.y;
     }
 }
@@ -497,10 +498,10 @@ TEST_F(MapKinds, EmptyTableOpensOnItsWholeSpaceWithAWord) {
     for (std::uint32_t p : img.px) ASSERT_EQ(kWhite, p);
     MapWinRec* rec = MapWinFromWindow(MapWinLastWindow());
     ASSERT_NE(nullptr, rec);
-    EXPECT_GT(rec->wholeBounds.x2 - rec->wholeBounds.x1, 0);
+    EXPECT_GT(rec->content->wholeBounds.x2 - rec->content->wholeBounds.x1, 0);
     // The exported picture stays white; the window itself says that nothing is there.
     PwlWindow* w = MapWinLastWindow();
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     Image screen;
     ASSERT_TRUE(MapWinScreenPixels(w, &screen.w, &screen.h, &screen.px));
     int text = 0;
@@ -532,14 +533,14 @@ TEST_F(MapKinds, ObjectsAtTheCoordinateLimitsAreClippedNotWrapped) {
     MapWinRec* rec = MapWinFromWindow(w);
     ASSERT_NE(nullptr, rec);
     DRect v{500, 500, 500.01, 500.01};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     ASSERT_TRUE(MapWinExportImageAt(w, "close.png", kExportPng, 100, 100, 0));
     Image img;
     ASSERT_TRUE(Read("close.png", &img));
     for (std::uint32_t p : img.px) ASSERT_EQ(0x00FF00u, p);
     // And from far away it is a small square in the middle.
     DRect far{-1e6, -1e6, 1e6, 1e6};
-    ASSERT_TRUE(MapWinSetView(w, rec, &far, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &far, 0, 1));
     ASSERT_TRUE(MapWinExportImageAt(w, "far.png", kExportPng, 100, 100, 0));
     ASSERT_TRUE(Read("far.png", &img));
     EXPECT_EQ(kWhite, img.at(5, 5));
@@ -570,17 +571,18 @@ TEST(MapWindowCoordSys, ChangingTheSystemKeepsCentreAndZoom) {
     MapWinRec* rec = MapWinFromWindow(w);
     ASSERT_NE(nullptr, rec);
     DPoint centre{11, 41};
-    ASSERT_TRUE(MapWinSetViewByCenter(w, rec, &centre, 500, 0, 1));
-    const double zoom = rec->zoom;
+    ASSERT_TRUE(MapWinSetViewByCenter(rec, &centre, 500, 0, 1));
+    const double zoom = rec->content->zoom;
     TableRec* merc = nullptr;
     TableRec* cursor = nullptr;
     FindTableByName("Merc", &cursor, &merc);
     ASSERT_NE(nullptr, merc);
-    ASSERT_TRUE(MapWinApplyRotation(w, rec, &BaseTableOf(merc)->mapPart.coordsys));
-    EXPECT_EQ(CSysGetType(&BaseTableOf(merc)->mapPart.coordsys), CSysGetType(&rec->coordSys));
-    EXPECT_NEAR(zoom, rec->zoom, zoom * 1e-3);
+    ASSERT_TRUE(MapWinApplyRotation(rec, &BaseTableOf(merc)->mapPart.coordsys));
+    EXPECT_EQ(CSysGetType(&BaseTableOf(merc)->mapPart.coordsys), CSysGetType(&rec->content->coordSys));
+    EXPECT_NEAR(zoom, rec->content->zoom, zoom * 1e-3);
     // The view centre is the projected (11, 41): metres now, far from degrees.
-    double cx = (rec->view.x1 + rec->view.x2) / 2, cy = (rec->view.y1 + rec->view.y2) / 2;
+    double cx = (rec->content->view.x1 + rec->content->view.x2) / 2,
+           cy = (rec->content->view.y1 + rec->content->view.y2) / 2;
     EXPECT_GT(std::fabs(cx), 1e5);
     EXPECT_GT(std::fabs(cy), 1e6);
     ASSERT_TRUE(MapWinExportImageAt(w, "merc.png", kExportPng, 0, 0, 0));

@@ -59,13 +59,13 @@ struct MoveNodesSetting : ::testing::Test {
 
 TEST_F(MoveNodesSetting, TheStatementSetsTheWindowsOwnValueAndTheWorkspaceKeepsIt) {
     std::int16_t value = -1;
-    EXPECT_EQ(0, MapWinMoveNodesSet(w));
-    ASSERT_EQ(1, MapWinGetMoveNodes(w, &value));
+    EXPECT_EQ(0, MapWinMoveNodesSet(MapContentOfWindow(w)));
+    ASSERT_EQ(1, MapWinGetMoveNodes(MapContentOfWindow(w), &value));
     EXPECT_EQ(0, value);
     EXPECT_EQ(std::string::npos, Text().find("Move Nodes"));
     ASSERT_TRUE(RunText("Set Map Move Nodes 1\n")) << OrvTestQueuedIds();
-    EXPECT_EQ(1, MapWinMoveNodesSet(w));
-    ASSERT_EQ(1, MapWinGetMoveNodes(w, &value));
+    EXPECT_EQ(1, MapWinMoveNodesSet(MapContentOfWindow(w)));
+    ASSERT_EQ(1, MapWinGetMoveNodes(MapContentOfWindow(w), &value));
     EXPECT_EQ(1, value);
     const std::string text = Text();
     const std::size_t view = text.find("Set Map\n  Move Nodes 1\n  CoordSys NonEarth");
@@ -74,10 +74,10 @@ TEST_F(MoveNodesSetting, TheStatementSetsTheWindowsOwnValueAndTheWorkspaceKeepsI
     EXPECT_FALSE(RunText("Set Map Move Nodes 3\n"));
     EXPECT_EQ(1, ErrIsQueued(kMsgSettingOutOfRange)) << OrvTestQueuedIds();
     ErrClear();
-    ASSERT_EQ(1, MapWinGetMoveNodes(w, &value));
+    ASSERT_EQ(1, MapWinGetMoveNodes(MapContentOfWindow(w), &value));
     EXPECT_EQ(1, value);
     ASSERT_TRUE(RunText("Set Map Move Nodes Default\n")) << OrvTestQueuedIds();
-    EXPECT_EQ(0, MapWinMoveNodesSet(w));
+    EXPECT_EQ(0, MapWinMoveNodesSet(MapContentOfWindow(w)));
     EXPECT_EQ(std::string::npos, Text().find("Move Nodes"));
     // Windows that are no map have no such setting.
     EXPECT_EQ(0, MapWinSetMoveNodes(nullptr, 1, 1));

@@ -11,7 +11,7 @@
 
 #include "coordsys/xform.h"
 #include "core/memory.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/objattr.h"
 #include "mapwin/labelpass.h"
 #include "tests/geometry/geomtest.h"

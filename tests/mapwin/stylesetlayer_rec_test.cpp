@@ -56,7 +56,7 @@ struct RealLayerLegendTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_EQ(2, rec->layerCount);
+        ASSERT_EQ(2, rec->content->layerCount);
     }
     void TearDown() override {
         // Closing frees the layers and the lists they hold.
@@ -64,8 +64,8 @@ struct RealLayerLegendTest : ::testing::Test {
         MapWinStop();
         ErrClear();
     }
-    LayerRec* Towns() { return LayerListNth(&rec->layers, 1); }
-    LayerRec* Roads() { return LayerListNth(&rec->layers, 0); }
+    LayerRec* Towns() { return LayerListNth(&rec->content->layers, 1); }
+    LayerRec* Roads() { return LayerListNth(&rec->content->layers, 0); }
 };
 
 TEST_F(RealLayerLegendTest, GlobalLayerRowsComeFromTheLayerAndItsTable) {
@@ -118,7 +118,7 @@ TEST_F(RealLayerLegendTest, StylesOfTheTableAndRebuildMarks) {
     EXPECT_EQ(kStyleSetLine, roadRows->main.first->type);
     EXPECT_EQ(0x00FF00u, roadRows->main.first->linePen.colour & 0xFFFFFF);
     // The towns' settings changed: only their list is marked for rebuild.
-    ASSERT_TRUE(MapWinMarkLegendsForTable(w, rec, towns->table));
+    ASSERT_TRUE(MapWinMarkLegendsForTable(rec, towns->table));
     EXPECT_EQ(1, RecGetWord1(townRows));
     EXPECT_EQ(0, RecGetWord1(roadRows));
     // The next use builds it again, unmarked; the roads keep theirs.
@@ -170,7 +170,7 @@ TEST(LayerLegendByValueTest, IndexedColumnGivesOneRowPerValue) {
     ASSERT_TRUE(RunText(text));
     MapWinRec* rec = MapWinFromWindow(MapWinLastWindow());
     ASSERT_NE(nullptr, rec);
-    LayerRec* parcels = LayerListNth(&rec->layers, 0);
+    LayerRec* parcels = LayerListNth(&rec->content->layers, 0);
     ASSERT_NE(nullptr, parcels);
 
     struct Case {
@@ -225,7 +225,7 @@ TEST(LayerLegendByValueTest, IndexedColumnGivesOneRowPerValue) {
     ASSERT_TRUE(RunText("Select * From Parcels Where N > 1 Into Later\nMap From Later\n"));
     MapWinRec* later = MapWinFromWindow(MapWinLastWindow());
     ASSERT_NE(nullptr, later);
-    LayerRec* layer = LayerListNth(&later->layers, 0);
+    LayerRec* layer = LayerListNth(&later->content->layers, 0);
     ASSERT_NE(nullptr, layer);
     MemHandle code = nullptr;
     std::uint8_t info = 0;

@@ -14,13 +14,12 @@
 #include "core/basics.h"
 #include "core/errors.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/timers.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/objdraw.h"
 #include "mapwin/symbol.h"
 #include "mapwin/symbolfile.h"
-#include "mapwin/texthalo.h"
 #include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
@@ -68,7 +67,6 @@ struct SymbolTest : ::testing::Test {
     DrawTestWindow win{64, 64};
     void SetUp() override {
         ASSERT_TRUE(win.ok);
-        MapWinDrawStart();
         FontListInit();
         SymbolCachesReset(win.w);
         SetPenDeviceResolution(96);
@@ -80,7 +78,6 @@ struct SymbolTest : ::testing::Test {
         SetPenDeviceResolution(96);
         std::uint8_t zero = 0;
         PrefsSet(&zero, 0, 98, 1);
-        MapWinDrawStop();
         ErrClear();
     }
     void UseBuiltin() {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/bmpsymbol.h"
 #include "mapwin/objdraw.h"

@@ -9,14 +9,13 @@
 #include "coordsys/xform.h"
 #include "core/messages.h"
 #include "draw/draw.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/collection.h"
 #include "geometry/drawsvc.h"
 #include "geometry/objattr.h"
 #include "mapwin/objdraw.h"
 #include "mapwin/styleset.h"
 #include "mapwin/symbol.h"
-#include "mapwin/texthalo.h"
 #include "res/msgids.h"
 #include "tests/geometry/geomtest.h"
 #include "tests/support/colours.h"
@@ -141,15 +140,11 @@ struct SampleTest : ::testing::Test {
     DrawTestWindow win{64, 64};
     void SetUp() override {
         ASSERT_TRUE(win.ok);
-        MapWinDrawStart();
         FontListInit();
         SetPenDeviceResolution(96);
         win.fill(kWhite);
     }
-    void TearDown() override {
-        SetPenDeviceResolution(96);
-        MapWinDrawStop();
-    }
+    void TearDown() override { SetPenDeviceResolution(96); }
     void Draw(MapObject* o) {
         ObjDrawStyle style = ObjDrawStyleOf(o);
         ASSERT_TRUE(ObjDraw(win.w, o, XformIdentity(), &style, 0, 0, 0, 0));

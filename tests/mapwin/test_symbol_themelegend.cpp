@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/drawsvc.h"
 #include "geometry/rect.h"
 #include "mapwin/objdraw.h"

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "kestrel/runstate.h"
 #include "mapwin/cartleg.h"
+#include "mapwin/labellists.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maplayer.h"
@@ -62,8 +63,8 @@ struct LegendOnMapTest : ::testing::Test {
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
         // A new map opens on its smallest layer: show them all.
-        ASSERT_TRUE(MapWinZoomToLayerExtent(w, rec, nullptr, 0));
-        LayerRec* zones = rec->layers.first;
+        ASSERT_TRUE(MapWinZoomToLayerExtent(rec, nullptr, 0));
+        LayerRec* zones = rec->content->layers.first;
         theme = MakeRangesTheme(
             zones->table, "N",
             {{0, 10, BrushStyle{2, kBlue, kWhite, 0}}, {10, 100, BrushStyle{2, kYellow, kWhite, 0}}});
@@ -76,24 +77,24 @@ struct LegendOnMapTest : ::testing::Test {
         themeLayer->themeNumber = static_cast<std::int16_t>(++zones->themeCount);
         themeLayer->theme = theme;
         themeLayer->displayMode = kLayerDisplayValue;
-        LayerListInsert(&rec->layers, themeLayer, 1);
-        LayerListSetMap(&rec->layers, rec);
-        rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
+        LayerListInsert(&rec->content->layers, themeLayer, 1);
+        LayerListSetMap(&rec->content->layers, rec->content);
+        rec->content->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->content->layers));
     }
     void TearDown() override {
         if (LayerRec* frame = FrameLayer()) frame->legendFrame = nullptr;
         if (themeLayer) {
-            LayerListRemove(&rec->layers, themeLayer);
+            LayerListRemove(&rec->content->layers, themeLayer);
             ThmFreeHandle(&themeLayer->theme);
             LayerFree(nullptr, themeLayer);
-            rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
+            rec->content->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->content->layers));
         }
         RunText("Close All\n");
         MapWinStop();
         ErrClear();
     }
     LayerRec* FrameLayer() const {
-        for (LayerRec* l = rec ? rec->layers.first : nullptr; l; l = l->next)
+        for (LayerRec* l = rec ? rec->content->layers.first : nullptr; l; l = l->next)
             if (l->table && std::string(l->table->alias).rfind("Frame", 0) == 0) return l;
         return nullptr;
     }
@@ -106,10 +107,11 @@ struct LegendOnMapTest : ::testing::Test {
         MapRenderTarget target{};
         EXPECT_TRUE(MapTargetImageBegin(&target, client.x2, client.y2));
         MapRenderView view{};
-        MapRenderViewFit(rec, &client, &view);
-        MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
-        options.styleScale = styleScale;
-        MapRender(rec, &view, &target, &options);
+        MapRenderViewFit(rec->content, &client, &view);
+        MapRenderSettings settings = MapRenderSettingsFor(kMapOutputExport, view);
+        settings.styleScale = styleScale;
+        MapRenderResult result{static_cast<MapLabelState*>(rec->labelState), 0};
+        MapRender(rec->content, settings, &target, &result);
         EXPECT_TRUE(MapTargetImageEnd(&target, &px));
         IntRect frame{};
         EXPECT_TRUE(ThmLegendFrameRect(FrameLayer(), &frame));

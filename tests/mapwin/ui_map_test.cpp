@@ -123,9 +123,9 @@ struct MapUi : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_EQ(3, rec->layerCount);
+        ASSERT_EQ(3, rec->content->layerCount);
         DRect v{0, 0, 400, 400};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 0));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 0));
     }
     void TearDown() override {
         RulerWindowDestroy();
@@ -139,11 +139,11 @@ struct MapUi : ::testing::Test {
         UiTestStatusBarDrop();
         ErrClear();
     }
-    LayerRec* Layer(int i) { return LayerListNth(&rec->layers, i); }
+    LayerRec* Layer(int i) { return LayerListNth(&rec->content->layers, i); }
     IntRect Around(double x, double y, int dh = 0) {
         DPoint p{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &p, &h, &v);
+        MapWinMapToPixel(rec->content, &p, &h, &v);
         IntPoint c{static_cast<int>(h + 0.5) + dh, static_cast<int>(v + 0.5)};
         IntRect r{};
         RectAroundPoint(&r, &c, 3, 3);
@@ -197,7 +197,7 @@ TEST_F(MapUi, PlacedLabelsComeFirstTopDownAndLastBottomUp) {
     // The points labelled on their centres: the label of row 1 lies over it.
     ASSERT_TRUE(LayerLabelSetAuto(Layer(0), 1));
     ASSERT_TRUE(LayerLabelSetPosition(Layer(0), 0));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     ASSERT_TRUE(MapWinHasPlacedLabels(rec, 1));
     IntRect r = Around(100, 100);
     EXPECT_EQ((std::vector<std::string>{"label:1", "Pts:1", "Lns:1", "Rgn:1"}), Hits(r, 1, nullptr, 1));
@@ -213,7 +213,7 @@ TEST_F(MapUi, EditLayerFollowsTheMapAndTheCosmeticSwitch) {
     MapEditLayerArgs a{w, &layer, nullptr, &cosmetic};
     MapWinEditLayerInfo(&a);
     EXPECT_EQ(nullptr, layer);
-    rec->editableLayer = Layer(1);
+    rec->content->editableLayer = Layer(1);
     MapWinEditLayerInfo(&a);
     EXPECT_EQ(Layer(1), layer);
     EXPECT_EQ(0, cosmetic);
@@ -222,7 +222,7 @@ TEST_F(MapUi, EditLayerFollowsTheMapAndTheCosmeticSwitch) {
     EXPECT_EQ(nullptr, layer);  // not visible at the zoom
     CosmeticEditSet(1);
     MapWinEditLayerInfo(&a);
-    EXPECT_EQ(rec->cosmeticLayer, layer);
+    EXPECT_EQ(rec->content->cosmeticLayer, layer);
     EXPECT_EQ(1, cosmetic);
     CosmeticEditSet(0);
 }
@@ -250,7 +250,7 @@ TEST_F(MapUi, LayerNamesOfThemeLayersCarryTheirNumber) {
     char buffer[32];
     LayerGetName(Layer(0), buffer, sizeof buffer);
     EXPECT_EQ("Pts" + n, buffer);
-    LayerGetName(rec->cosmeticLayer, buffer, sizeof buffer);
+    LayerGetName(rec->content->cosmeticLayer, buffer, sizeof buffer);
     EXPECT_STREQ("Cosmetic Layer", buffer);
     LayerRec theme = *Layer(0);
     theme.themeNumber = 2;
@@ -267,16 +267,16 @@ TEST_F(MapUi, LayerNamesOfThemeLayersCarryTheirNumber) {
 }
 
 TEST_F(MapUi, LayersByIndexAndByTable) {
-    EXPECT_EQ(Layer(2), MapWinGetLayer(w, 2));
-    EXPECT_EQ(nullptr, MapWinGetLayer(w, 3));
-    EXPECT_EQ(nullptr, MapWinGetLayer(w, -1));
-    EXPECT_EQ(1, MapWinLayerIndex(w, Layer(1)));
-    EXPECT_EQ(3, MapWinLayerCount(w));
+    EXPECT_EQ(Layer(2), MapWinGetLayer(MapContentOfWindow(w), 2));
+    EXPECT_EQ(nullptr, MapWinGetLayer(MapContentOfWindow(w), 3));
+    EXPECT_EQ(nullptr, MapWinGetLayer(MapContentOfWindow(w), -1));
+    EXPECT_EQ(1, MapWinLayerIndex(MapContentOfWindow(w), Layer(1)));
+    EXPECT_EQ(3, MapWinLayerCount(MapContentOfWindow(w)));
     LayerTableRef ref{};
     ASSERT_TRUE(MapWinFindTableLayer(rec, Layer(1)->table, &ref, 0));
     EXPECT_EQ(Layer(1), ref.layer);
     ASSERT_TRUE(MapWinFindTableLayer(rec, MapWinCosmeticTable(rec), &ref, 0));
-    EXPECT_EQ(rec->cosmeticLayer, ref.layer);
+    EXPECT_EQ(rec->content->cosmeticLayer, ref.layer);
     Layer(1)->displayMode = kLayerDisplayOff;
     EXPECT_FALSE(MapWinFindTableLayer(rec, Layer(1)->table, &ref, kMatchVisible));
     LayerTableRef it{};
@@ -286,12 +286,12 @@ TEST_F(MapUi, LayersByIndexAndByTable) {
 }
 
 TEST_F(MapUi, NullTableOnAMapWithoutCosmeticLayerFindsANullLayer) {
-    LayerRec* cosmetic = rec->cosmeticLayer;
-    rec->cosmeticLayer = nullptr;
+    LayerRec* cosmetic = rec->content->cosmeticLayer;
+    rec->content->cosmeticLayer = nullptr;
     LayerTableRef ref{Layer(0), nullptr};
     EXPECT_TRUE(MapWinFindTableLayer(rec, nullptr, &ref, 0));
     EXPECT_EQ(nullptr, ref.layer);
-    rec->cosmeticLayer = cosmetic;
+    rec->content->cosmeticLayer = cosmetic;
 }
 
 // Theme layers sit directly above their base layer.
@@ -380,14 +380,14 @@ TEST_F(MapUi, ClosingTheTablesOfAMapRemovesLayersAndTheLastClosesIt) {
     NotifyEvent ne{};
     ne.code = kNotifyTableLeaving;
     ne.table = Layer(1)->table;
-    ASSERT_TRUE(MapWinInternalEvent(w, &ne, rec));
-    EXPECT_EQ(2, rec->layerCount);
-    EXPECT_EQ(2, LayerListCount(&rec->layers));
+    ASSERT_TRUE(MapWinInternalEvent(&ne, rec));
+    EXPECT_EQ(2, rec->content->layerCount);
+    EXPECT_EQ(2, LayerListCount(&rec->content->layers));
     ne.table = Layer(0)->table;
-    MapWinInternalEvent(w, &ne, rec);
-    ASSERT_EQ(1, LayerListCount(&rec->layers));
+    MapWinInternalEvent(&ne, rec);
+    ASSERT_EQ(1, LayerListCount(&rec->content->layers));
     ne.table = Layer(0)->table;
-    MapWinInternalEvent(w, &ne, rec);
+    MapWinInternalEvent(&ne, rec);
     EXPECT_EQ(0, MapUiWindowKind(w));  // the window is gone
     w = nullptr;
 }
@@ -403,18 +403,18 @@ TEST_F(MapUi, FocusRefreshesMenusAndStatusPanes) {
 TEST_F(MapUi, NotificationsAndCommandsArriveThroughTheDispatch) {
     Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
-    ASSERT_TRUE(MapWinSetReshape(1, w, rec));
+    ASSERT_TRUE(MapWinSetReshape(1, rec));
     ASSERT_EQ(1, rec->editMode);
     WinSendNotify(w, 17);  // leave reshaping
     EXPECT_EQ(0, rec->editMode);
-    ASSERT_TRUE(MapWinSetReshape(1, w, rec));
+    ASSERT_TRUE(MapWinSetReshape(1, rec));
     Select(SelectionGet()->table, false);
     WinSendNotify(w, kNotifyMenusRebuilt);  // the menus see a selection no longer editable
     EXPECT_EQ(0, rec->editMode);
 }
 
 TEST_F(MapUi, SelectionMovingToAnotherTableEndsReshaping) {
-    rec->editableLayer = Layer(0);
+    rec->content->editableLayer = Layer(0);
     Layer(0)->flags |= kLayerEditable;
     rec->editMode = 1;
     Select(Layer(1)->table, false);
@@ -422,11 +422,11 @@ TEST_F(MapUi, SelectionMovingToAnotherTableEndsReshaping) {
     ne.code = kNotifySelectionChanged;
     ne.table = Layer(1)->table;
     ne.sender = w;
-    MapWinInternalEvent(w, &ne, rec);
+    MapWinInternalEvent(&ne, rec);
     EXPECT_EQ(0, rec->editMode);
     Select(Layer(0)->table, true);
     rec->editMode = 1;
-    MapWinInternalEvent(w, &ne, rec);
+    MapWinInternalEvent(&ne, rec);
     EXPECT_EQ(1, rec->editMode);
 }
 
@@ -436,14 +436,14 @@ TEST_F(MapUi, WorldSizedAreaRepaintsWithoutConverting) {
     ne.table = Layer(0)->table;
     double world[4] = {-360, -90, 360, 90};
     std::memcpy(ne.area, world, sizeof world);
-    EXPECT_TRUE(MapWinInternalEvent(w, &ne, rec));
+    EXPECT_TRUE(MapWinInternalEvent(&ne, rec));
     double place[4] = {100, 100, 100, 100};
     std::memcpy(ne.area, place, sizeof place);
     ne.code = 7;  // show a place: a point inside the view leaves it as it is
-    DRect before = rec->view;
-    EXPECT_TRUE(MapWinInternalEvent(w, &ne, rec));
-    EXPECT_EQ(before.x1, rec->view.x1);
-    EXPECT_EQ(3, rec->layerCount);
+    DRect before = rec->content->view;
+    EXPECT_TRUE(MapWinInternalEvent(&ne, rec));
+    EXPECT_EQ(before.x1, rec->content->view.x1);
+    EXPECT_EQ(3, rec->content->layerCount);
 }
 
 TEST_F(MapUi, EditFilterDropsNotificationsForOtherEditModes) {
@@ -451,8 +451,8 @@ TEST_F(MapUi, EditFilterDropsNotificationsForOtherEditModes) {
     ne.code = kNotifyTableLeaving;
     ne.table = Layer(1)->table;
     ne.subcode = 2;  // only while reshaping
-    EXPECT_FALSE(MapWinInternalEvent(w, &ne, rec));
-    EXPECT_EQ(3, rec->layerCount);
+    EXPECT_FALSE(MapWinInternalEvent(&ne, rec));
+    EXPECT_EQ(3, rec->content->layerCount);
 }
 
 TEST_F(MapUi, SelectionLayerPrefersTheEditableLayerOfTheTable) {
@@ -460,7 +460,7 @@ TEST_F(MapUi, SelectionLayerPrefersTheEditableLayerOfTheTable) {
     Select(Layer(1)->table, false);
     EXPECT_EQ(Layer(1), MapWinSelectionLayer(rec));
     Select(MapWinCosmeticTable(rec), false);
-    EXPECT_EQ(rec->cosmeticLayer, MapWinSelectionLayer(rec));
+    EXPECT_EQ(rec->content->cosmeticLayer, MapWinSelectionLayer(rec));
     EXPECT_TRUE(LayerSameBaseTable(Layer(1), Layer(1)));
     EXPECT_FALSE(LayerSameBaseTable(Layer(1), Layer(2)));
     EXPECT_FALSE(LayerSameBaseTable(nullptr, Layer(2)));
@@ -487,13 +487,13 @@ TEST_F(MapUi, RowOfALayerUnderAVisibleLayerIsNotDrawnInPlace) {
 TEST_F(MapUi, DrawingToolsNeedAnEditableLayer) {
     ASSERT_EQ(w, MapUiFrontWindow());
     gSeen.tool = 11;  // a drawing tool is current
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_FALSE(CommandIsEnabled(1711));
     EXPECT_FALSE(CommandIsEnabled(1709));
     EXPECT_EQ(0, gSeen.tool);  // the select tool (0) took over
     EXPECT_FALSE(ToolAllowedInMap(rec, 11));
-    rec->editableLayer = Layer(0);
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    rec->content->editableLayer = Layer(0);
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_TRUE(CommandIsEnabled(1711));
     EXPECT_TRUE(ToolAllowedInMap(rec, 11));
     EXPECT_FALSE(CommandIsEnabled(1719));
@@ -503,37 +503,37 @@ TEST_F(MapUi, DrawingToolsNeedAnEditableLayer) {
 }
 
 TEST_F(MapUi, MenusEndReshapingWhenTheSelectionIsNoLongerEditable) {
-    rec->editableLayer = Layer(0);
+    rec->content->editableLayer = Layer(0);
     Layer(0)->flags |= kLayerEditable;
     rec->editMode = 1;
     Select(Layer(0)->table, false);
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_EQ(0, rec->editMode);
     EXPECT_FALSE(CommandIsEnabled(1601));
     EXPECT_TRUE(CommandIsEnabled(206));  // the selection's layer may be edited
     Select(nullptr, false);
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_FALSE(CommandIsEnabled(206));
     EXPECT_TRUE(CommandIsEnabled(809));  // cosmetic objects can be saved
 }
 
 TEST_F(MapUi, PreviousViewFollowsTheSavedView) {
-    rec->savedView = rec->view;
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    rec->content->savedView = rec->content->view;
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_FALSE(CommandIsEnabled(806));
-    rec->savedView.x1 -= 10;
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    rec->content->savedView.x1 -= 10;
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_TRUE(CommandIsEnabled(806));
 }
 
 TEST_F(MapUi, ReshapeCommandSwitchesAndOtherCommandsPassOn) {
     Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
-    EXPECT_EQ(0, MapWinCommand(w, 1601, rec));
+    EXPECT_EQ(0, MapWinCommand(1601, rec));
     EXPECT_EQ(1, rec->editMode);
-    EXPECT_EQ(0, MapWinCommand(w, 1601, rec));
+    EXPECT_EQ(0, MapWinCommand(1601, rec));
     EXPECT_EQ(0, rec->editMode);
-    EXPECT_EQ(1, MapWinCommand(w, 102, rec));
+    EXPECT_EQ(1, MapWinCommand(102, rec));
 }
 
 int CountObjects(TableRec* table) {
@@ -555,7 +555,7 @@ int CountObjects(TableRec* table) {
 
 // Three points drawn into the map's own cosmetic layer.
 TableRec* CosmeticWithPoints(MapWinRec* rec) {
-    TableRec* cosmetic = rec->cosmeticLayer->table;
+    TableRec* cosmetic = rec->content->cosmeticLayer->table;
     std::string alias = cosmetic->alias;
     for (const char* p : {"100, 100", "300, 300", "120, 300"})
         if (!RunText("Insert Into " + alias + " (Obj) Values (CreatePoint(" + p + "))\n")) return nullptr;
@@ -567,10 +567,10 @@ TEST_F(MapUi, DiscardingCosmeticObjectsAsksFirst) {
     ASSERT_NE(nullptr, cosmetic) << OrvTestQueuedIds();
     ASSERT_EQ(3, CountObjects(cosmetic));
     FrameSetQuestionAnswer(1);  // Cancel
-    EXPECT_EQ(0, MapWinCommand(w, 810, rec));
+    EXPECT_EQ(0, MapWinCommand(810, rec));
     EXPECT_EQ(3, CountObjects(cosmetic));
     FrameSetQuestionAnswer(0);  // Discard
-    EXPECT_EQ(0, MapWinCommand(w, 810, rec));
+    EXPECT_EQ(0, MapWinCommand(810, rec));
     EXPECT_EQ(0, CountObjects(cosmetic));
 }
 
@@ -579,7 +579,7 @@ TEST_F(MapUi, SavingCosmeticObjectsCopiesThemIntoTheTable) {
     ASSERT_NE(nullptr, cosmetic) << OrvTestQueuedIds();
     TableRec* target = Layer(1)->table;
     ASSERT_EQ(1, CountObjects(target));
-    ASSERT_TRUE(MapWinSaveCosmeticTo(w, rec, target)) << OrvTestQueuedIds();
+    ASSERT_TRUE(MapWinSaveCosmeticTo(rec, target)) << OrvTestQueuedIds();
     EXPECT_EQ(4, CountObjects(target));
     EXPECT_EQ(0, CountObjects(cosmetic));
     // The points keep their place on the map in the table's own system.
@@ -599,16 +599,16 @@ TEST_F(MapUi, SavingCosmeticObjectsCopiesThemIntoTheTable) {
     }
     SearchCursorClose(&c);
     EXPECT_EQ(1, found);
-    EXPECT_FALSE(MapWinSaveCosmeticTo(w, rec, nullptr));
+    EXPECT_FALSE(MapWinSaveCosmeticTo(rec, nullptr));
 }
 
 // ---- Status texts ----
 
 TEST_F(MapUi, StatusTextByStatusMode) {
-    rec->distanceUnits = UnitDisplayFormat{kUnitKilometre, kNoDecimalLimit, 4, 0};
-    rec->xyUnits = UnitDisplayFormat{kUnitMetre, 2, 10, 0};
-    rec->zoom = 1234.56;
-    rec->scale = 2.5;
+    rec->content->distanceUnits = UnitDisplayFormat{kUnitKilometre, kNoDecimalLimit, 4, 0};
+    rec->content->xyUnits = UnitDisplayFormat{kUnitMetre, 2, 10, 0};
+    rec->content->zoom = 1234.56;
+    rec->content->scale = 2.5;
     rec->measuredDistance = 0.012345;
     rec->cursorPos = DPoint{123.5, 456.25};
     struct Case {
@@ -637,25 +637,25 @@ TEST_F(MapUi, StatusTextByStatusMode) {
 
 TEST_F(MapUi, PositionsAreShownToThePixel) {
     // A view change sets the decimals from half a pixel at the view's centre.
-    rec->xyUnits.unit = kUnitMetre;
+    rec->content->xyUnits.unit = kUnitMetre;
     DRect wide{0, 0, 400, 400};
-    ASSERT_TRUE(MapWinSetView(w, rec, &wide, 0, 0));
-    const int metres = rec->xyUnits.maxDecimals;
+    ASSERT_TRUE(MapWinSetView(rec, &wide, 0, 0));
+    const int metres = rec->content->xyUnits.maxDecimals;
     EXPECT_LT(metres, kNoDecimalLimit);
     DRect close{0, 0, 4, 4};
-    ASSERT_TRUE(MapWinSetView(w, rec, &close, 0, 0));
-    EXPECT_EQ(metres + 2, rec->xyUnits.maxDecimals);
+    ASSERT_TRUE(MapWinSetView(rec, &close, 0, 0));
+    EXPECT_EQ(metres + 2, rec->content->xyUnits.maxDecimals);
     // So does a change of units: a kilometre takes three places more.
-    MapWinSetCoordUnits(w, rec, kUnitKilometre);
-    EXPECT_EQ(metres + 5, rec->xyUnits.maxDecimals);
-    MapWinSetCoordUnits(w, rec, kUnitMetre);
-    ASSERT_TRUE(MapWinSetView(w, rec, &wide, 0, 0));
+    MapWinSetCoordUnits(rec, kUnitKilometre);
+    EXPECT_EQ(metres + 5, rec->content->xyUnits.maxDecimals);
+    MapWinSetCoordUnits(rec, kUnitMetre);
+    ASSERT_TRUE(MapWinSetView(rec, &wide, 0, 0));
     // Half a pixel's worth of digits, not ten.
     IntRect client{};
     MapWinClientRect(w, &client);
     double halfPixel = 0.5 * 400.0 / std::max(client.x2 - client.x1, client.y2 - client.y1);
-    EXPECT_GE(std::pow(10.0, -rec->xyUnits.maxDecimals), halfPixel / 10);
-    EXPECT_LE(std::pow(10.0, -rec->xyUnits.maxDecimals), halfPixel * 10);
+    EXPECT_GE(std::pow(10.0, -rec->content->xyUnits.maxDecimals), halfPixel / 10);
+    EXPECT_LE(std::pow(10.0, -rec->content->xyUnits.maxDecimals), halfPixel * 10);
     rec->cursorPos = DPoint{123.456789, 456.25};
     rec->statusMode = 2;
     char text[128];
@@ -664,16 +664,16 @@ TEST_F(MapUi, PositionsAreShownToThePixel) {
 }
 
 TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
-    rec->editableLayer = Layer(1);
+    rec->content->editableLayer = Layer(1);
     Select(Layer(2)->table, false);
-    MapWinStatusLayerText(w, rec);
+    MapWinStatusLayerText(rec);
     EXPECT_EQ("Editing: Lns" + n, PaneText(1));
     EXPECT_EQ("Selecting: Rgn" + n, PaneText(2));
     EXPECT_EQ("", PaneText(3));
     gSeen.digitizerMode = 1;
     Select(nullptr, false);
-    rec->editableLayer = nullptr;
-    MapWinStatusLayerText(w, rec);
+    rec->content->editableLayer = nullptr;
+    MapWinStatusLayerText(rec);
     EXPECT_EQ("Editing: None", PaneText(1));
     EXPECT_EQ("Selecting: None", PaneText(2));
     EXPECT_EQ("DIGITIZING", PaneText(3));
@@ -683,7 +683,7 @@ TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
 
 TEST_F(MapUi, OptionChangesBecomeStatements) {
     MapOptionsState before{};
-    MapOptionsFill(rec, w, &before);
+    MapOptionsFill(rec, &before);
     before.coordUnits = kUnitMetre;
     before.distanceUnits = kUnitMile;
     before.areaUnits = kUnitSquareMile;
@@ -730,16 +730,16 @@ TEST_F(MapUi, OptionsCommandRunsTheDialogOnTheMapsState) {
         s->result = 0;  // cancelled: nothing runs
         return 1;
     });
-    EXPECT_EQ(0, MapWinCommand(w, 802, rec));
+    EXPECT_EQ(0, MapWinCommand(802, rec));
     MapOptionsSetDialog(nullptr);
     EXPECT_EQ(2, gDialogSaw.statusMode);
-    EXPECT_EQ(rec->distanceUnits.unit, gDialogSaw.distanceUnits);
+    EXPECT_EQ(rec->content->distanceUnits.unit, gDialogSaw.distanceUnits);
     EXPECT_EQ(2, rec->statusMode);
 }
 
 TEST_F(MapUi, ProjectionOfAnImageMapOnlyWarns) {
     MapOptionsState s{};
-    MapOptionsFill(rec, w, &s);
+    MapOptionsFill(rec, &s);
     EXPECT_TRUE(MapOptionsProjectionAllowed(&s));
     FrameBoxLogReset();
     s.imageLayer = Layer(0);
@@ -749,8 +749,8 @@ TEST_F(MapUi, ProjectionOfAnImageMapOnlyWarns) {
 
 TEST_F(MapUi, DistanceUnitChangeConvertsTheRulerAndTheZoom) {
     ASSERT_NE(nullptr, RulerWindowCreate(0));
-    rec->distanceUnits.unit = kUnitMile;
-    rec->distanceType = 1;
+    rec->content->distanceUnits.unit = kUnitMile;
+    rec->content->distanceType = 1;
     RulerSetWindow(w, 0);
     DPoint a{0, 0}, b{3000, 4000};
     RulerAddPoint(&a);
@@ -758,31 +758,31 @@ TEST_F(MapUi, DistanceUnitChangeConvertsTheRulerAndTheZoom) {
     RulerRec* r = RulerRecord();
     double miles = r->pathLength;
     EXPECT_NEAR(5000 / 1609.344, miles, 1e-9);
-    double zoom = rec->settledZoom;
+    double zoom = rec->content->settledZoom;
     MapRulerUnitsArgs args{w, rec, kUnitKilometre};
     MapWinSetRulerUnits(&args);
     EXPECT_EQ(kUnitKilometre, MapWinDistanceUnits(rec));
     EXPECT_NEAR(5.0, r->pathLength, 1e-9);
-    EXPECT_NEAR(zoom * 1.609344, rec->settledZoom, 1e-6 * (1 + zoom));
+    EXPECT_NEAR(zoom * 1.609344, rec->content->settledZoom, 1e-6 * (1 + zoom));
 }
 
 TEST_F(MapUi, CoordinateUnitChangeConvertsTheCursorPosition) {
-    rec->xyUnits.unit = kUnitMetre;
+    rec->content->xyUnits.unit = kUnitMetre;
     rec->cursorPos = DPoint{1000, 2000};
-    MapWinSetCoordUnits(w, rec, kUnitKilometre);
-    EXPECT_EQ(kUnitKilometre, rec->xyUnits.unit);
+    MapWinSetCoordUnits(rec, kUnitKilometre);
+    EXPECT_EQ(kUnitKilometre, rec->content->xyUnits.unit);
     EXPECT_NEAR(1.0, rec->cursorPos.x, 1e-9);
     EXPECT_NEAR(2.0, rec->cursorPos.y, 1e-9);
-    MapWinSetAreaUnits(w, rec, kUnitSquareMetre);
-    EXPECT_EQ(kUnitSquareMetre, rec->areaUnits.unit);
+    MapWinSetAreaUnits(rec, kUnitSquareMetre);
+    EXPECT_EQ(kUnitSquareMetre, rec->content->areaUnits.unit);
 }
 
 // ---- The ruler ----
 
 TEST_F(MapUi, RulerShowsSegmentAndPathTotal) {
     ASSERT_NE(nullptr, RulerWindowCreate(0));
-    rec->distanceUnits = UnitDisplayFormat{kUnitKilometre, kNoDecimalLimit, 4, 0};
-    rec->distanceType = 1;
+    rec->content->distanceUnits = UnitDisplayFormat{kUnitKilometre, kNoDecimalLimit, 4, 0};
+    rec->content->distanceType = 1;
     RulerSetWindow(w, 0);
     RulerRec* r = RulerRecord();
     ASSERT_EQ(w, r->boundWindow);
@@ -844,18 +844,18 @@ TEST_F(MapUi, HandleSquaresAroundANode) {
 TEST_F(MapUi, ReshapeNeedsAnEditableSelectionAndSwitchesOnce) {
     FrameBoxLogReset();
     Select(Layer(0)->table, false);  // two rows cannot be reshaped
-    EXPECT_FALSE(MapWinSetReshape(1, w, rec));
+    EXPECT_FALSE(MapWinSetReshape(1, rec));
     EXPECT_EQ(0, rec->editMode);
     EXPECT_EQ(1, FrameBoxLog()->count);
     Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
-    EXPECT_TRUE(MapWinSetReshape(1, w, rec));
+    EXPECT_TRUE(MapWinSetReshape(1, rec));
     EXPECT_EQ(1, rec->editMode);
-    EXPECT_TRUE(MapWinSetReshape(1, w, rec));
+    EXPECT_TRUE(MapWinSetReshape(1, rec));
     EXPECT_EQ(1, rec->editMode);
     NotifyEvent ne{};
     ne.code = 17;  // leave reshaping
-    MapWinInternalEvent(w, &ne, rec);
+    MapWinInternalEvent(&ne, rec);
     EXPECT_EQ(0, rec->editMode);
 }
 
@@ -1065,9 +1065,9 @@ TEST_F(MapUi, RecordingOfAPointLayerWithTwoStyles) {
     Layer(2)->displayMode = kLayerDisplayOff;
     std::string path = OrvTestTempDir() + "/points" + n + ".rec";
     MapRecRequest(rec, path.c_str(), 0, 9, 0x01020304);
-    ASSERT_TRUE(MapRecIsOn(w));
-    ASSERT_TRUE(MapRecRecordMap(w)) << OrvTestQueuedIds();
-    EXPECT_FALSE(MapRecIsOn(w));
+    ASSERT_TRUE(MapRecIsOn(MapWinFromWindow(w)));
+    ASSERT_TRUE(MapRecRecordMap(MapWinFromWindow(w))) << OrvTestQueuedIds();
+    EXPECT_FALSE(MapRecIsOn(MapWinFromWindow(w)));
     RecordingReader r;
     r.b = OrvTestReadFile(path);
     ASSERT_GT(r.b.size(), 40u);
@@ -1096,7 +1096,7 @@ TEST_F(MapUi, GlobalStylesGiveThreeStyleRecordsAndRegionsAreRecorded) {
     Layer(2)->displayMode = kLayerDisplayGlobal;
     std::string path = OrvTestTempDir() + "/global" + n + ".rec";
     MapRecRequest(rec, path.c_str(), 1, 0, 0);
-    ASSERT_TRUE(MapRecRecordMap(w)) << OrvTestQueuedIds();
+    ASSERT_TRUE(MapRecRecordMap(MapWinFromWindow(w))) << OrvTestQueuedIds();
     RecordingReader r;
     r.b = OrvTestReadFile(path);
     r.Read();
@@ -1109,20 +1109,20 @@ TEST_F(MapUi, GlobalStylesGiveThreeStyleRecordsAndRegionsAreRecorded) {
 TEST_F(MapUi, TheStyleAfterTheLastIsTheFirstOfItsKind) {
     std::string path = OrvTestTempDir() + "/styles" + n + ".rec";
     MapRecRequest(rec, path.c_str(), 0, 0, 0);
-    ASSERT_TRUE(MapRecBegin(w));
-    ASSERT_TRUE(MapRecLayerBegin(w, Layer(0)));
-    ASSERT_TRUE(MapRecLayerTable(w, Layer(0)));
+    ASSERT_TRUE(MapRecBegin(MapWinFromWindow(w)));
+    ASSERT_TRUE(MapRecLayerBegin(MapWinFromWindow(w), Layer(0)));
+    ASSERT_TRUE(MapRecLayerTable(MapWinFromWindow(w), Layer(0)));
     MapObject o;
     InitMapObject(&o, kObjText);
-    EXPECT_TRUE(MapRecObject(w, &o));  // passed over
+    EXPECT_TRUE(MapRecObject(MapWinFromWindow(w), &o));  // passed over
     for (int i = 0; i < 256; ++i) {
         InitMapObject(&o, kObjPoint);
         o.u.point.symbol.shape = 35;
         o.u.point.symbol.colour = static_cast<std::uint32_t>(i);
-        ASSERT_TRUE(MapRecObject(w, &o));
+        ASSERT_TRUE(MapRecObject(MapWinFromWindow(w), &o));
     }
-    ASSERT_TRUE(MapRecLayerEnd(w));
-    ASSERT_TRUE(MapRecEnd(w));
+    ASSERT_TRUE(MapRecLayerEnd(MapWinFromWindow(w)));
+    ASSERT_TRUE(MapRecEnd(MapWinFromWindow(w)));
     RecordingReader r;
     r.b = OrvTestReadFile(path);
     r.Read();
@@ -1137,8 +1137,8 @@ TEST_F(MapUi, RecordingThatCannotOpenItsFileLeavesNone) {
     QueuedErrors q;
     std::string path = OrvTestTempDir() + "/no/such/folder/x.rec";
     MapRecRequest(rec, path.c_str(), 0, 0, 0);
-    EXPECT_FALSE(MapRecRecordMap(w));
-    EXPECT_FALSE(MapRecIsOn(w));
+    EXPECT_FALSE(MapRecRecordMap(MapWinFromWindow(w)));
+    EXPECT_FALSE(MapRecIsOn(MapWinFromWindow(w)));
     EXPECT_FALSE(OrvTestFileExists(path));
 }
 
@@ -1147,27 +1147,28 @@ TEST_F(MapUi, FrameHooksZoomPanAndListTheLayers) {
     const WinKindOps* k = WinKindGetOps(kWinKindMap);
     ASSERT_NE(k, nullptr);
     ASSERT_NE(k->wheel, nullptr);
-    double zoom = rec->zoom;
+    double zoom = rec->content->zoom;
     ASSERT_GT(zoom, 0);
     k->wheel(w, rec, 120, 0, 0);
-    EXPECT_NEAR(rec->zoom, zoom / 2, zoom * 1e-9);
+    EXPECT_NEAR(rec->content->zoom, zoom / 2, zoom * 1e-9);
     k->wheel(w, rec, -120, 0, 0);
-    EXPECT_NEAR(rec->zoom, zoom, zoom * 1e-9);
+    EXPECT_NEAR(rec->content->zoom, zoom, zoom * 1e-9);
     // A wheel notch zooms about the pointer: the place under it stays there.
     DPoint before{};
-    MapWinPixelToMap(rec, 10, 10, &before);
+    MapWinPixelToMap(rec->content, 10, 10, &before);
     k->wheel(w, rec, 120, 10, 10);
     DPoint after{};
-    MapWinPixelToMap(rec, 10, 10, &after);
+    MapWinPixelToMap(rec->content, 10, 10, &after);
     EXPECT_NEAR(after.x, before.x, zoom * 1e-6);
     EXPECT_NEAR(after.y, before.y, zoom * 1e-6);
     // Panning north and east by a tenth of the view width.
     double width = k->viewWidth(w, nullptr);
-    EXPECT_DOUBLE_EQ(width, rec->zoom);
-    double cx = (rec->view.x1 + rec->view.x2) / 2, cy = (rec->view.y1 + rec->view.y2) / 2;
+    EXPECT_DOUBLE_EQ(width, rec->content->zoom);
+    double cx = (rec->content->view.x1 + rec->content->view.x2) / 2,
+           cy = (rec->content->view.y1 + rec->content->view.y2) / 2;
     k->panBy(w, nullptr, width * 0.1, width * 0.1);
-    EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2 - cx, width * 0.1, width * 1e-6);
-    EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2 - cy, width * 0.1, width * 1e-6);
+    EXPECT_NEAR((rec->content->view.x1 + rec->content->view.x2) / 2 - cx, width * 0.1, width * 1e-6);
+    EXPECT_NEAR((rec->content->view.y1 + rec->content->view.y2) / 2 - cy, width * 0.1, width * 1e-6);
     EXPECT_EQ(k->layerRefCount(w), 3);
     char first[64];
     ASSERT_TRUE(k->layerRefName(w, 0, first, sizeof first));

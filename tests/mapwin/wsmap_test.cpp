@@ -138,7 +138,7 @@ TEST_F(WsMapTest, LayerSettingsAndLabelsAreWrittenAsTheLayerBlockGivesThem) {
     ASSERT_NE(nullptr, w);
     MapWinRec* rec = MapWinFromWindow(w);
     ASSERT_NE(nullptr, rec);
-    LayerRec* l = LayerListNth(&rec->layers, 0);
+    LayerRec* l = LayerListNth(&rec->content->layers, 0);
     ASSERT_NE(nullptr, l);
     l->flags &= ~kLayerSelectable;
     l->flags |= kLayerArrows | kLayerNodes | kLayerZoomLayering;
@@ -201,14 +201,14 @@ TEST_F(WsMapTest, ASizeLimitDropsWholeLayersNeverHalfOfOne) {
     ASSERT_NE(nullptr, w);
     MapWinRec* rec = MapWinFromWindow(w);
     std::string full;
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &full, 0, nullptr, kWsSingle));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &full, 0, nullptr, kWsSingle));
     std::size_t layerBlock = full.find("Set Map\n  Layer 1\n");
     ASSERT_NE(layerBlock, std::string::npos);
     // Text before the window (its tables) leaves room for about half the layers.
     std::size_t room = 32767 - layerBlock - (full.size() - layerBlock) / 2;
     std::string cut(room, '\'');
     cut.back() = '\n';
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &cut, 0, nullptr, kWsSingle | kWsLimit32K));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &cut, 0, nullptr, kWsSingle | kWsLimit32K));
     EXPECT_LT(cut.size(), 32767u);
     std::vector<std::string> kept = LinesStarting(cut, "  Layer ");
     EXPECT_GT(kept.size(), 0u);
@@ -218,7 +218,7 @@ TEST_F(WsMapTest, ASizeLimitDropsWholeLayersNeverHalfOfOne) {
     // Without a limit everything is there.
     std::string all(room, '\'');
     all.back() = '\n';
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &all, 0, nullptr, kWsSingle));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &all, 0, nullptr, kWsSingle));
     EXPECT_EQ(LinesStarting(all, "  Layer ").size(), 8u);
 }
 
@@ -230,13 +230,13 @@ TEST_F(WsMapTest, AMaximisedMapHoldsBackItsPreserveStatement) {
     rec->resizeKeepsZoom = 0;
     rec->statusMode = 0;
     std::string out, preserve;
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &out, 2, &preserve, 0));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &out, 2, &preserve, 0));
     EXPECT_NE(out.find("  Preserve Zoom Display Scale\n"), std::string::npos) << out;
     EXPECT_EQ(preserve, "Set Map Window %s Preserve Scale\n");
     // One that keeps its zoom needs nothing held back.
     rec->resizeKeepsZoom = 1;
     std::string zoomed, none;
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &zoomed, 2, &none, 0));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &zoomed, 2, &none, 0));
     EXPECT_NE(zoomed.find("  Preserve Zoom Display Scale\n"), std::string::npos) << zoomed;
     EXPECT_EQ(none, "");
     EXPECT_NE(out.find(" Units \"in\" Max\n"), std::string::npos) << out;
@@ -244,7 +244,7 @@ TEST_F(WsMapTest, AMaximisedMapHoldsBackItsPreserveStatement) {
     EXPECT_NE(out.find("Dim WorkspaceMaximizedWindow As Integer\nWorkspaceMaximizedWindow = Frontwindow()\n"),
               std::string::npos);
     std::string single;
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &single, 2, nullptr, kWsSingle));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &single, 2, nullptr, kWsSingle));
     EXPECT_EQ(single.find("WorkspaceMaximizedWindow"), std::string::npos);
 }
 
@@ -253,7 +253,7 @@ TEST_F(WsMapTest, ASavedWorkspaceReopensTheSameMap) {
     ASSERT_NE(nullptr, w);
     std::vector<std::string> before;
     MapWinRec* rec = MapWinFromWindow(w);
-    for (LayerRec* l = rec->layers.first; l; l = l->next) before.push_back(LayerGetTable(l)->alias);
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) before.push_back(LayerGetTable(l)->alias);
     std::string path = dir + "/session.kws";
     ASSERT_TRUE(SaveWorkspace(path.c_str())) << OrvTestQueuedIds();
     std::string text = OrvTestReadFile(path);
@@ -280,7 +280,7 @@ TEST_F(WsMapTest, ASavedWorkspaceReopensTheSameMap) {
     ASSERT_NE(nullptr, again);
     MapWinRec* rec2 = MapWinFromWindow(again);
     std::vector<std::string> after;
-    for (LayerRec* l = rec2->layers.first; l; l = l->next) after.push_back(LayerGetTable(l)->alias);
+    for (LayerRec* l = rec2->content->layers.first; l; l = l->next) after.push_back(LayerGetTable(l)->alias);
     EXPECT_EQ(after, before);
     // Saved again, the reopened session gives the same Map statement.
     std::string path2 = dir + "/session2.kws";
@@ -294,15 +294,15 @@ TEST_F(WsMapTest, CosmeticObjectsAndTheClipRegionAreCreatedAgain) {
     PwlWindow* w = MapOf(1);
     ASSERT_NE(nullptr, w);
     MapWinRec* rec = MapWinFromWindow(w);
-    ASSERT_NE(nullptr, rec->cosmeticLayer);
+    ASSERT_NE(nullptr, rec->content->cosmeticLayer);
     ASSERT_TRUE(
         RunText("Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
                 "Dim wsObj As Object\n"
                 "Create Rect Into Variable wsObj (10, 20) (30, 40)\n"))
         << OrvTestQueuedIds();
     // Stored as a user stores it: the object in the session's coordinates.
-    std::string insert =
-        std::string("Insert Into ") + LayerGetTable(rec->cosmeticLayer)->alias + " (Obj) Values (wsObj)";
+    std::string insert = std::string("Insert Into ") + LayerGetTable(rec->content->cosmeticLayer)->alias +
+                         " (Obj) Values (wsObj)";
     bool stored = RunText(insert);
     int i = InteractiveVarFind("wsObj");
     ASSERT_GE(i, 0);
@@ -324,18 +324,18 @@ TEST_F(WsMapTest, CosmeticObjectsAndTheClipRegionAreCreatedAgain) {
     MapObject* o = nullptr;
     ASSERT_TRUE(NewMapObject(&h, &o, kObjRect, 0));
     ASSERT_TRUE(ObjCopy(static_cast<const MapObject*>(InteractiveVarCells()[i].ptr), o));
-    if (!rec->clip) {
-        ASSERT_TRUE(MapWinClipAlloc(&rec->clip));
+    if (!rec->content->clip) {
+        ASSERT_TRUE(MapWinClipAlloc(&rec->content->clip));
     }
-    ASSERT_TRUE(MapWinSetClipObject(rec->clip, &h, CurrentCoordSysIndex()));
-    ASSERT_TRUE(MapWinSetClipOn(rec->clip, 1));
+    ASSERT_TRUE(MapWinSetClipObject(rec->content->clip, &h, CurrentCoordSysIndex()));
+    ASSERT_TRUE(MapWinSetClipOn(rec->content->clip, 1));
     struct Case {
         int method;
         const char* clause;
     } cases[] = {{0, "Set Map Clipping Object TempClipObject\nUnDim TempClipObject\n"},
                  {2, "Set Map Clipping Object TempClipObject Using Overlay\nUnDim TempClipObject\n"}};
     for (const Case& c : cases) {
-        MapWinSetClipMethod(rec->clip, static_cast<std::int16_t>(c.method));
+        MapWinSetClipMethod(rec->content->clip, static_cast<std::int16_t>(c.method));
         text = Text(w, kWsNoTables);
         std::size_t dim =
             text.find("\nDim TempClipObject As Object\nCreate Region Into Variable TempClipObject ");

@@ -29,12 +29,14 @@ class DeskCase : public ::testing::Test {
         WindowInfo frame = app->WaitForTitle("Orvane");
         EXPECT_NE(frame.id, 0u) << "no frame window\n" << app->Err();
         // Mapped is not yet painted: a loaded machine shows the frame empty
-        // for a while. Its menu titles are the first thing a person reads.
+        // (black all over) for a while. Its menu titles are the first thing a
+        // person reads: dark text on the light menu bar.
         if (frame.id)
             desk.WaitForPicture(
                 frame.area,
                 [](const Image& now) {
-                    return CountColour(now, Rgb{0, 0, 0}, Rect{0, 0, now.width, 30}, 60) > 60;
+                    const long ink = CountColour(now, Rgb{0, 0, 0}, Rect{0, 0, now.width, 30}, 60);
+                    return ink > 60 && ink < static_cast<long>(now.width) * 30 / 4;
                 },
                 ScaledMs(10000));
         return frame;

@@ -1,25 +1,29 @@
 #pragma once
-// A small writer of Jet 3 and Jet 4 database files for the tests of the
-// Access driver: one page per table definition and one data page per table,
-// so the tables are small (a few rows of a few columns). The layout is the
-// documented page format that the database reader expects.
+// Database files for the tests of the Access driver, laid out as a test
+// wants them (each table on its own definition page and one data page, its
+// records in the order given, counters as given, system tables flagged),
+// with the records, definitions and header encoded by the product's writer
+// (platform/mdb/jetpages.h): a layout of its own to read, the bytes the
+// format has.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/mdb/jetwrite.h"
+
 // Field type codes as the database stores them.
 enum : int {
-    kJetBool = 1,
-    kJetByte = 2,
-    kJetInteger = 3,
-    kJetLong = 4,
-    kJetCurrency = 5,
-    kJetSingle = 6,
-    kJetDouble = 7,
-    kJetDate = 8,
-    kJetText = 10,
-    kJetOle = 11,
-    kJetMemo = 12
+    kJetBool = kMdbBoolean,
+    kJetByte = kMdbByte,
+    kJetInteger = kMdbInteger,
+    kJetLong = kMdbLong,
+    kJetCurrency = kMdbCurrency,
+    kJetSingle = kMdbSingle,
+    kJetDouble = kMdbDouble,
+    kJetDate = kMdbDate,
+    kJetText = kMdbText,
+    kJetOle = kMdbLongBinary,
+    kJetMemo = kMdbMemo
 };
 
 struct JetColumn {
@@ -40,13 +44,6 @@ JetValue JetNull();
 JetValue JetNumber(double number);
 JetValue JetText(const std::string& text);
 
-struct JetIndex {
-    std::string name;
-    int column = 0;  // the one field of the index
-    bool unique = true;
-    bool primary = false;
-};
-
 struct JetTable {
     std::string name;
     std::vector<JetColumn> columns;
@@ -57,4 +54,5 @@ struct JetTable {
 
 // Writes a whole database file (jetVersion 3 or 4); false when a row does not
 // fit its page or the file cannot be written.
-bool JetWriteDatabase(const std::string& path, int jetVersion, const std::vector<JetTable>& tables);
+bool JetWriteDatabase(const std::string& path, int jetVersion, const std::vector<JetTable>& tables,
+                      const std::string& password = "");

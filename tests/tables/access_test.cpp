@@ -28,7 +28,7 @@ JetTable Small(const std::string& name) {
     JetTable t;
     t.name = name;
     t.columns = {{"K", kJetLong, 0, true}, {"V", kJetText, 8}};
-    t.indexes.push_back({"PrimaryKey", 0, true, true});
+    t.indexes.push_back({"PrimaryKey", {0}, true, true});
     t.rows = {{JetNumber(1), JetText("a")}};
     return t;
 }
@@ -147,10 +147,14 @@ TEST(AccessEngine, ErrorsAreJoinedBelowTheLimit) {
     AccessReportErrors();
     EXPECT_TRUE(ErrIsQueued(1343));
     ErrClear();
-    // A creation names why it cannot be done.
-    EXPECT_EQ(AccessCreateDatabase(Db("new.mdb").c_str(), 5, &db), kMdbErrReadOnly);
+    // A creation in a format the writer has not names why it cannot be done.
+    EXPECT_NE(AccessCreateDatabase(Db("new.mdb").c_str(), 3, &db), kMdbOk);
     EXPECT_EQ(db, nullptr);
     AccessReportErrors();
-    EXPECT_NE(FirstText().find("read-only"), std::string::npos) << FirstText();
+    EXPECT_NE(FirstText().find("Microsoft Access 2.0"), std::string::npos) << FirstText();
     ErrClear();
+    EXPECT_EQ(AccessCreateDatabase(Db("new.mdb").c_str(), 4, &db), kMdbOk);
+    ASSERT_NE(db, nullptr);
+    EXPECT_STREQ(MdbVersionText(db), "3.0");
+    AccessCloseDatabase(&db);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/mapserver.h"
@@ -69,9 +70,11 @@ class WfsDialogOnDesk : public DeskCase {
     }
 
     // Opens the dialog and waits for the default server's feature types.
-    WindowInfo OpenDialog(DeskProgram* app, const std::string& before = "") {
-        EXPECT_TRUE(WriteTextFile(options.workDir + "/open.kws",
-                                  std::string(kWorkspaceHeader) + before + "Run Menu Command 119\n"));
+    WindowInfo OpenDialog(DeskProgram* app, const std::string& before = "", int times = 1) {
+        std::string commands;
+        for (int i = 0; i < times; ++i) commands += "Run Menu Command 119\n";
+        EXPECT_TRUE(
+            WriteTextFile(options.workDir + "/open.kws", std::string(kWorkspaceHeader) + before + commands));
         // The dialog comes up over a frame whose opening workspace is still
         // running: the frame's menus are not painted while it is up.
         std::string why;
@@ -113,16 +116,16 @@ class WfsDialogOnDesk : public DeskCase {
     }
 
     // The table path's box, in the dialog's picture.
-    static constexpr Rect kPathBox{110, 460, 580, 18};
+    static constexpr Rect kPathBox{110, 460, 480, 18};
 
     // Chooses the regions (the first type) and waits for the table's path
     // proposed from the type's title (a click the busy program lost is
     // given again).
-    void ChooseRegions(const WindowInfo& dialog) {
+    void ChooseRegions(const WindowInfo& dialog, int row = 0) {
         auto proposed = [](const Image& now) { return CountColour(now, Rgb{0, 0, 0}, kPathBox, 80) > 20; };
         bool shown = false;
         for (int attempt = 0; attempt < 2 && !shown; ++attempt) {
-            At(dialog, 60, 51.5);
+            At(dialog, 60, 51.5 + 7 * row);
             desk.WaitForPicture(desk.Info(dialog.id).area, proposed, ScaledMs(15000), &shown);
         }
         ASSERT_TRUE(shown) << "no table path proposed for the regions";
@@ -319,6 +322,152 @@ TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsV
     RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("inview.TAB", "V"), options);
     EXPECT_EQ(r.out, "rows 1\nBrenn\n") << r.Describe() << description;
     KeepShotOfFailure("wfs_box_");
+}
+
+// With a map window over all the regions and a selected area over the east
+// one, a geometry condition offers the selection last and takes it: the
+// table holds only the region the selection meets.
+TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheSelectionAsksForTheFeaturesItMeets) {
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app,
+                                   "Create Table Zone (Name Char(10)) File \"zone.tab\"\n"
+                                   "Create Map For Zone CoordSys Earth Projection 1, 104\n"
+                                   "Set CoordSys Earth Projection 1, 104\n"
+                                   "Dim o As Object\n"
+                                   "Create Region Into Variable o 1 4 (3, 43) (3, 47) (7, 47) (7, 43)\n"
+                                   "Insert Into Zone (Name, Obj) Values (\"east\", o)\nCommit Table Zone\n"
+                                   "Map From Zone\nSet Map Center (0, 50) Zoom 30 Units \"degree\"\n"
+                                   "Select * From Zone\n");
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegions(dialog);
+    ASSERT_FALSE(HasFatalFailure());
+    FilterRowOne(app.Pid(), dialog, 0, "");
+    ASSERT_FALSE(HasFatalFailure());
+    FinishAs(dialog, options.workDir + "/selected.TAB");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(TableMade(app, options.workDir + "/selected.TAB"));
+    const std::string description = ReadTextFile(options.workDir + "/selected.xml");
+    EXPECT_TRUE(TextHas(description, "3,43 7,47")) << description;
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("selected.TAB", "S"), options);
+    EXPECT_EQ(r.out, "rows 1\nBrenn\n") << r.Describe() << description;
+    KeepShotOfFailure("wfs_selection_");
+}
+
+// The region style button shows the dialog's brush (the current one, blue)
+// and opens the region style dialog, whose red brush its sample then shows;
+// Browse... chooses the table's path; the table takes the red brush as its
+// default style and lies where Browse... put it.
+TEST_F(WfsDialogOnDesk, TheRegionStyleButtonAndBrowseGiveTheTableItsBrushAndPath) {
+    const Rgb blue{0, 0, 255}, red{255, 0, 0};
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app, "Set Style Brush (2, 255, 16777215) Pen (1, 2, 0)\n");
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegions(dialog);
+    ASSERT_FALSE(HasFatalFailure());
+    const Rect sample{642, 270, 64, 32};  // the region style button's face
+    Image shown = desk.WaitForStill(desk.Info(dialog.id).area, 200);
+    EXPECT_GT(CountColour(shown, blue, sample, 40), 100) << "the sample is not the current blue brush";
+    At(dialog, 337, 143);
+    WindowInfo style = desk.WaitForTitle("Region Style", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(style.id, 0u) << app.Err();
+    desk.WaitForStill(style.area, 300);
+    // The foreground's colour grid drops down; its red cell (a run of red across
+    // the middle of the first row) is clicked.
+    desk.Activate(style.id);
+    desk.Click(style.area.x + style.area.w * 80 / 250, style.area.y + style.area.h * 38 / 180);
+    WindowInfo grid = desk.WaitForWindow(
+        [](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 100; }, ScaledMs(5000));
+    ASSERT_NE(grid.id, 0u) << "no colour grid\n" << app.Err();
+    Image cells = desk.WaitForStill(grid.area, 200);
+    const int ry = cells.height / 4;
+    const int rx = ColourRunMiddle(cells, ry, red, 10, 6);
+    ASSERT_GE(rx, 0);
+    desk.Click(grid.area.x + rx, grid.area.y + ry);
+    desk.WaitForPicture(
+        style.area, [&](const Image& now) { return CountColour(now, red, {}, 30) > 300; }, ScaledMs(5000));
+    desk.Activate(style.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == style.id; }, ScaledMs(10000)));
+    Image restyled = desk.WaitForPicture(
+        desk.Info(dialog.id).area, [&](const Image& now) { return CountColour(now, red, sample, 40) > 100; },
+        ScaledMs(10000));
+    KeepShot(restyled, "wfs_dialog_restyled");
+    EXPECT_GT(CountColour(restyled, red, sample, 40), 100) << "the sample did not take the red brush";
+    // Browse...: the save dialog's path becomes the table's.
+    At(dialog, 329, 234);
+    WindowInfo save = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.id != dialog.id && w.id != frame_.id &&
+                   !w.overrideRedirect;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(save.id, 0u) << app.Err();
+    desk.WaitForStill(save.area, 300);
+    const std::string browsed = options.workDir + "/browsed.TAB";
+    ASSERT_TRUE(desk.Type(browsed));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == save.id; }, ScaledMs(10000)));
+    desk.WaitForStill(desk.Info(dialog.id).area, 300);
+    At(dialog, 221, 255);  // OK
+    ASSERT_TRUE(TableMade(app, browsed));
+    const std::string definition = ReadTextFile(browsed);
+    EXPECT_TRUE(TextHas(definition, "\"\\DefaultStyles\\Brush\\Forecolor\" = \"16711680\"")) << definition;
+    EXPECT_TRUE(TextHas(definition, "File \"browsed.xml\"")) << definition;
+    KeepShotOfFailure("wfs_styles_");
+}
+
+// A second Open WFS offers the last table's server and feature type in a
+// table of its own: OK at once makes a new table beside the first, which
+// keeps its features.
+TEST_F(WfsDialogOnDesk, ASecondOpenWfsOffersANewTableNotTheLastOne) {
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app, "", 2);
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegions(dialog);
+    ASSERT_FALSE(HasFatalFailure());
+    At(dialog, 221, 255);  // OK: the table the path proposes
+    const std::string first = options.workDir + "/Regions.TAB";
+    ASSERT_TRUE(TableMade(app, first));
+    // The dialog again, with the regions chosen and a path proposed.
+    WindowInfo again = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.viewable && w.title == "Open WFS Table" && w.id != dialog.id; },
+        ScaledMs(30000));
+    ASSERT_NE(again.id, 0u) << app.Err();
+    desk.Activate(again.id);
+    desk.WaitForPicture(
+        desk.Info(again.id).area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{0, 0, 0}, kPathBox, 80) > 20;
+        },
+        ScaledMs(30000));
+    desk.WaitForStill(desk.Info(again.id).area, 300);
+    At(again, 221, 255);  // OK
+    const std::string second = options.workDir + "/Regions_2.TAB";
+    ASSERT_TRUE(TableMade(app, second));
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + RowsOf("Regions.TAB", "A") + RowsOf("Regions_2.TAB", "B"), options);
+    EXPECT_EQ(r.out, "rows 3\nAvon\nrows 3\nAvon\n") << r.Describe();
+    KeepShotOfFailure("wfs_second_");
+}
+
+// A condition on a number column (the parcels' integer CODE) sends the
+// number its text reads, 1.2e1 as 12.
+TEST_F(WfsDialogOnDesk, ANumberConditionSendsTheNumberItsValueReads) {
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app);
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegions(dialog, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    FilterRowOne(app.Pid(), dialog, 2, "1.2e1");
+    ASSERT_FALSE(HasFatalFailure());
+    FinishAs(dialog, options.workDir + "/coded.TAB");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(TableMade(app, options.workDir + "/coded.TAB"));
+    const std::string description = ReadTextFile(options.workDir + "/coded.xml");
+    EXPECT_TRUE(TextHas(description, ">12</ogc:Literal>")) << description;
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("coded.TAB", "C"), options);
+    EXPECT_EQ(r.out, "rows 1\n\xC3\x86r\xC3\xB8 & <Sons>\n") << r.Describe() << description;
+    KeepShotOfFailure("wfs_number_");
 }
 
 TEST_F(WfsDialogOnDesk, RefreshWfsTablesFetchesTheOneOpenWfsTableAgain) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -185,6 +187,165 @@ TEST_F(WfsTables, ARefreshFetchesTheFeaturesAgainAndOnlyAWfsTableRefreshes) {
     EXPECT_TRUE(TextHas(r.err, "Table Plain is not linked to a WFS server.")) << r.Describe();
     RunResult missing = RunStatements(std::string(kWorkspaceHeader) + "WFS Refresh Table Nowhere\n", o);
     EXPECT_TRUE(TextHas(missing.err, "Table Nowhere is not open.")) << missing.Describe();
+}
+
+// Fresh run folders with parcels.xml, the description of all parcels.
+bool PrepareParcels(const TestMapServer& server, RunOptions* o) {
+    PrepareRunFolders(o);
+    return WriteTextFile(o->workDir + "/parcels.xml", ParcelsDescription(server));
+}
+
+// The characters of a UTF-8 text.
+std::size_t Utf8Length(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A WFS table is of type 7 and read-only: its base table keeps the WFS
+// record, so its definition names the description (another name than its
+// own), the refresh finds the description by it, and an edit is refused. A
+// text column the server gives no width is as wide as its longest text, as
+// OWSLib reads the features.
+TEST_F(WfsTables, AWfsTableIsOfType7ReadOnlyAndItsTextsAsWideAsTheLongest) {
+    RunOptions o;
+    ASSERT_TRUE(PrepareParcels(*server_, &o));
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Register Table \"parcels.xml\" Type \"WFS\" Into \"features.TAB\"\n"
+                                    "Open Table \"features.TAB\" As P\n"
+                                    "Print TableInfo(P, 3) + \" \" + TableInfo(P, 6) + \" \" + "
+                                    "ColumnInfo(P, \"NAME\", 4) + \" \" + ColumnInfo(P, \"OPENED\", 4)\n"
+                                    "WFS Refresh Table P\n"
+                                    "Print \"rows \" + TableInfo(P, 8)\n"
+                                    "Update P Set NAME = \"changed\"\n"
+                                    "Print \"edited\"\n",
+                                o);
+    std::size_t longest = 0;
+    if (RunTool({"/usr/bin/python3", "-c", "import owslib"}, "/", 20000).Succeeded()) {
+        for (const std::string& line : OwsNames(*server_, ""))
+            longest = std::max(longest, Utf8Length(line.substr(0, line.find('|'))));
+    } else if (OrvToolsRequired()) {
+        FAIL() << "OWSLib (Debian python3-owslib) is not installed";
+    }
+    if (longest == 0) longest = 12;
+    EXPECT_EQ(Lines(r.out).front(), "7 T " + std::to_string(longest) + " 10") << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "rows 4")) << r.Describe();
+    EXPECT_FALSE(TextHas(r.out, "edited")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.err, "Table P cannot be changed")) << r.Describe();
+    const std::string tab = ReadTextFile(o.workDir + "/features.TAB");
+    EXPECT_TRUE(TextHas(tab, "  File \"parcels.xml\"")) << tab;
+    EXPECT_TRUE(TextHas(tab, "  Type WFS")) << tab;
+    EXPECT_TRUE(TextHas(tab, "NAME Char (" + std::to_string(longest) + ")")) << tab;
+}
+
+// A text column without a width from the server takes the length of its
+// longest text: 254 from 255 characters on, 1 when no feature has one.
+TEST_F(WfsTables, ATextColumnWithoutAWidthIsAsWideAsItsLongestText) {
+    auto feature = [](const std::string& name, const std::string& opened) {
+        return "<gml:featureMember><ms:parcels>" +
+               (name.empty() ? std::string() : "<ms:NAME>" + name + "</ms:NAME>") + "<ms:CODE>1</ms:CODE>" +
+               (opened.empty() ? std::string() : "<ms:OPENED>" + opened + "</ms:OPENED>") +
+               "</ms:parcels></gml:featureMember>";
+    };
+    const std::string head =
+        "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
+        "xmlns:gml=\"http://www.opengis.net/gml\" xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\">";
+    struct Case {
+        std::vector<std::string> names;
+        const char* width;
+    } cases[] = {
+        {{"abc", std::string(300, 'x'), "twelve chars"}, "254"},
+        {{"abc", "twelve chars"}, "12"},
+        {{std::string(254, 'y')}, "254"},
+        {{""}, "1"},
+    };
+    for (const Case& c : cases) {
+        std::string answer = head;
+        for (const std::string& name : c.names) answer += feature(name, "");
+        answer += "</wfs:FeatureCollection>";
+        ASSERT_TRUE(WriteTextFile(server_->Folder() + "/canned.xml", answer));
+        RunOptions o;
+        PrepareRunFolders(&o);
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_, "canned")));
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) +
+                              "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n"
+                              "Open Table \"parcels.TAB\" As P\n"
+                              "Print ColumnInfo(P, \"NAME\", 4) + \" \" + ColumnInfo(P, \"OPENED\", 4) "
+                              "+ \" \" + TableInfo(P, 8)\n",
+                          o);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_EQ(r.out, std::string(c.width) + " 1 " + std::to_string(c.names.size()) + "\n")
+            << c.names.front().size();
+    }
+}
+
+// The register's character set is the data's, and a system other than the
+// server's takes the objects into it: the first node of the first parcel,
+// (-9, 41) in OWSLib's reading, lies at -9 degrees on the Mercator grid.
+TEST_F(WfsTables, TheRegistersCharsetAndCoordSysApplyToTheTable) {
+    RunOptions o;
+    ASSERT_TRUE(PrepareParcels(*server_, &o));
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Register Table \"parcels.xml\" Type \"WFS\" Charset \"MacRoman\" "
+                                    "CoordSys Earth Projection 10, 104, \"m\", 0 Into \"merc.TAB\"\n"
+                                    "Open Table \"merc.TAB\" As M\nFetch First From M\n"
+                                    "Set CoordSys Table M\n"
+                                    "Print M.NAME + \"|\" + Round(ObjectNodeX(M.obj, 1, 1), 0.01)\n"
+                                    "Set CoordSys Earth Projection 1, 104\n"
+                                    "Print Round(ObjectNodeX(M.obj, 1, 1), 0.000001) + \",\" + "
+                                    "Round(ObjectNodeY(M.obj, 1, 1), 0.000001)\n",
+                                o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    // x of the Mercator grid: the earth's radius times the longitude in radians.
+    char x[32];
+    std::snprintf(x, sizeof x, "%.2f", 6378137.0 * -9 * 3.14159265358979323846 / 180);
+    EXPECT_EQ(lines[0], std::string("Z\xC3\xBCrich H\xC3\xB6he|") + x) << r.out;
+    EXPECT_EQ(lines[1], "-9,41") << r.out;
+    const std::string tab = ReadTextFile(o.workDir + "/merc.TAB");
+    EXPECT_TRUE(TextHas(tab, "Type WFS Charset \"MacRoman\"")) << tab;
+    // The data file holds the names in MacRoman: u with diaeresis is 0x9F there.
+    EXPECT_TRUE(TextHas(ReadTextFile(o.workDir + "/merc.DAT"), "Z\x9Frich H\x9Ahe")) << tab;
+}
+
+// A WFS table whose data file went opens with an empty one, which its
+// refresh fills from the server.
+TEST_F(WfsTables, AWfsTableWithoutItsDataFileOpensEmptyAndARefreshFillsIt) {
+    RunOptions o;
+    ASSERT_TRUE(PrepareParcels(*server_, &o));
+    RunResult made = RunStatements(
+        std::string(kWorkspaceHeader) + "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n",
+        o);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_EQ(std::remove((o.workDir + "/parcels.DAT").c_str()), 0);
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"parcels.TAB\" As P\nPrint \"rows \" + TableInfo(P, 8)\n"
+                                    "WFS Refresh Table P\nPrint \"rows \" + TableInfo(P, 8)\n",
+                                o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "rows 0\nrows 4\n") << r.Describe();
+}
+
+// A refresh rewrites the open table in place: the map that shows it keeps its layer.
+TEST_F(WfsTables, ARefreshKeepsTheTableInTheMapThatShowsIt) {
+    RunOptions o;
+    ASSERT_TRUE(PrepareParcels(*server_, &o));
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n"
+                          "Open Table \"parcels.TAB\" As P\n"
+                          "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
+                          "Create Map For Pins CoordSys Earth Projection 1, 104\n"
+                          "Map From P, Pins\n"
+                          "Print \"layers \" + MapperInfo(FrontWindow(), 9)\n"
+                          "WFS Refresh Table P\n"
+                          "Print \"layers \" + MapperInfo(FrontWindow(), 9) + \" rows \" + TableInfo(P, 8)\n"
+                          "Fetch Rec 3 From P\nPrint P.NAME + \" \" + ObjectInfo(P.obj, 21)\n",
+                      o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "layers 2\nlayers 2 rows 4\nPlain 3\n") << r.Describe();
 }
 
 TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {

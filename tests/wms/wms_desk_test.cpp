@@ -336,6 +336,75 @@ TEST_F(WmsDialogOnDesk, ChangeWmsLayersGivesAnOpenTableOtherLayersOfItsServer) {
     EXPECT_EQ(CountColour(map, Rgb{200, 60, 60}, {}, 40), 0) << app.Err();
 }
 
+// A map of a WMS layer over a native one whose server answers GetMap with a
+// service exception: the native layer draws, the WMS layer is blank, and the
+// failure is said once, in the program's words for the library's code; the
+// map's repaints after the box do not ask the server again.
+TEST_F(WmsDialogOnDesk, AFailingWmsLayerOverANativeOneLeavesOnlyItselfBlankAndSaysSoOnce) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_, "exception")));
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/failing.kws",
+        std::string(kWorkspaceHeader) +
+            "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
+            "Open Table \"web.TAB\" As Web\n"
+            "Create Table Land (Name Char(10)) File \"land.tab\"\n"
+            "Create Map For Land CoordSys Earth Projection 1, 104\n"
+            "Set CoordSys Earth Projection 1, 104\n"
+            "Dim o As Object\n"
+            "Create Region Into Variable o 1 4 (-6, 44) (-6, 56) (6, 56) (6, 44) Brush (2, 255, 255)\n"
+            "Insert Into Land (Name, Obj) Values (\"land\", o)\n"
+            "Commit Table Land\n"
+            "Map From Web, Land\n"
+            "Set Map Center (0, 50) Zoom 30 Units \"degree\"\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/failing.kws"});
+    ASSERT_NE(frame.id, 0u);
+    auto boxes = [&] {
+        std::vector<WindowInfo> shown;
+        for (const WindowInfo& w : desk.Windows())
+            if (w.viewable && w.pid == app.Pid() && w.id != frame.id && !w.overrideRedirect)
+                shown.push_back(w);
+        return shown;
+    };
+    auto asked = [&] {
+        int n = 0;
+        for (const std::string& line : server_.Requests())
+            if (TextHas(line, "/exception?") && TextHas(line, "REQUEST=GetMap")) ++n;
+        return n;
+    };
+    // The one box of the failure.
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.id != frame.id && !w.overrideRedirect;
+        },
+        ScaledMs(20000));
+    ASSERT_NE(box.id, 0u) << app.Err();
+    KeepShot(desk.WaitForStill(box.area, 200), "wms_failing_box");
+    EXPECT_EQ(boxes().size(), 1u);
+    desk.Activate(box.id);
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(10000)));
+    // The native land draws in blue under the blank WMS layer; none of the server's red.
+    Image map = desk.WaitForPicture(
+        frame.area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{0, 0, 255}, {}, 40) > 2000;
+        },
+        ScaledMs(20000));
+    map = desk.WaitForStill(frame.area, 500);
+    KeepShot(map, "wms_failing_map");
+    EXPECT_GT(CountColour(map, Rgb{0, 0, 255}, {}, 40), 2000) << app.Err();
+    EXPECT_EQ(CountColour(map, kWmsRed, {}, 40), 0);
+    // Repainting the same view asks nothing again and says nothing again.
+    const int before = asked();
+    EXPECT_GE(before, 1);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 500);
+    EXPECT_TRUE(boxes().empty()) << app.Err();
+    EXPECT_EQ(asked(), before);
+    KeepShotOfFailure("wms_failing_");
+}
+
 // Layer Control's Add offers an open WMS table the map lacks: chosen, the
 // map of the pins draws the server's picture under them.
 TEST_F(WmsDialogOnDesk, LayerControlAddsAnOpenWmsTableToAMap) {

@@ -1,11 +1,11 @@
-#include "frame/textbox.h"
+#include "draw/textbox.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/strings.h"
 #include "draw/drawdev.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/drawsvc.h"
 
 namespace {

@@ -1,5 +1,4 @@
-#include "mapwin/texthalo.h"
-
+// The effects of the program's fonts: a text drawn several times.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -7,10 +6,9 @@
 
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
-#include "frame/hooks.h"
+#include "draw/text.h"
+#include "draw/texteffects.h"
 #include "geometry/drawsvc.h"
-#include "mapwin/drawoverlay.h"
 
 namespace {
 
@@ -162,7 +160,7 @@ void TextHaloStep(PwlWindow* w, const FontStyle* font, std::int32_t height, std:
         while (*width / *step > 3) ++*step;
 }
 
-std::int32_t TextWidthSpecial(PwlWindow* w, const char* text, std::int32_t length) {
+std::int32_t TextWidthWithEffects(PwlWindow* w, const char* text, std::int32_t length) {
     Effects e = Current(w);
     if (!e.any()) return DrawDev()->textWidth(w, text, length);
     std::string t = TextEffectCopy(e, text, length);
@@ -174,7 +172,8 @@ std::int32_t TextWidthSpecial(PwlWindow* w, const char* text, std::int32_t lengt
     return width;
 }
 
-void TextMetricsSpecial(PwlWindow* w, std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent) {
+void TextMetricsWithEffects(PwlWindow* w, std::int32_t* leading, std::int32_t* ascent,
+                            std::int32_t* descent) {
     std::int32_t l = 0, a = 0, d = 0;
     DrawDev()->fontMetrics(w, &l, &a, &d);
     Effects e = Current(w);
@@ -191,7 +190,7 @@ void TextMetricsSpecial(PwlWindow* w, std::int32_t* leading, std::int32_t* ascen
     if (descent) *descent = d;
 }
 
-void TextDrawSpecial(PwlWindow* w, int h, int v, const char* text, std::int32_t length) {
+void TextDrawWithEffects(PwlWindow* w, int h, int v, const char* text, std::int32_t length) {
     Effects e = Current(w);
     if (e.any())
         TextDrawEffects(w, h, v, text, length, e, false);
@@ -205,21 +204,4 @@ void TextOutStyled(PwlWindow* w, int h, int v, char character) {
         TextDrawEffects(w, h, v, &character, 1, e, true);
     else
         TextDrawFilled(w, e.font.foreColour, h, v, std::string(1, character));
-}
-
-void MapWinDrawStart() {
-    // Other parts of the map window fill their own entries of the table.
-    FrameHooks hooks = *FrameGetHooks();
-    hooks.textDraw = &TextDrawSpecial;
-    hooks.textWidth = &TextWidthSpecial;
-    hooks.textMetrics = &TextMetricsSpecial;
-    FrameSetHooks(&hooks);
-}
-
-void MapWinDrawStop() {
-    FrameHooks hooks = *FrameGetHooks();
-    hooks.textDraw = nullptr;
-    hooks.textWidth = nullptr;
-    hooks.textMetrics = nullptr;
-    FrameSetHooks(&hooks);
 }

@@ -1,5 +1,5 @@
 // The GML library's character sets and text operations.
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 #include <strings.h>
 

@@ -1,5 +1,6 @@
-// Fonts and the text entry points.
-#include "frame/font.h"
+// Fonts, the surfaces' font state and the text entry points (the effects:
+// texthalo.cpp).
+#include "draw/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,13 +8,12 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <unordered_map>
 
 #include "core/strings.h"
-#include "dialogs/font_dialog.h"
 #include "draw/bitmap.h"
+#include "draw/drawstate.h"
 #include "draw/drawsurface.h"
-#include "frame/hooks.h"
+#include "draw/texteffects.h"
 #include "geometry/drawsvc.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -31,16 +31,16 @@ struct FontEntry {
 std::map<std::string, FontEntry> gFonts;
 bool gListBuilt = false;
 
-struct WindowFont {
+// The font a surface was last given, kept with the surface.
+struct SurfaceFont {
+    bool selected = false;
     FontStyle requested{};
     std::int16_t angle = 0;
     char used[32] = {};
     DrawLogFont lf{};
 };
-std::unordered_map<PwlWindow*, WindowFont> gWindowFonts;
-bool gMeasuring = false;
-FontStyle gDialogPreference{};
-std::int32_t gAvgCharWidth = 0, gDialogLineHeight = 0;
+// Set for the one selection FontSelectForMeasure makes.
+bool gFontMeasuring = false;
 
 std::string Key(const char* face) {
     std::string k(face ? face : "");
@@ -108,9 +108,9 @@ void FontEnumProc(const char* name, int type, void*) {
     if (key.rfind("esri", 0) == 0 || key == "carta s") e.symbol = 1;
 }
 
-// The selected face's stored state, made when first needed.
-WindowFont& StateOf(PwlWindow* w) {
-    return gWindowFonts[w];
+// The surface's font state, made when first needed.
+SurfaceFont& StateOf(PwlWindow* w) {
+    return DrawStateExtraOf<SurfaceFont>(w);
 }
 
 }  // namespace
@@ -130,7 +130,6 @@ Flag16 PrinterDefaultChanged(int force) {
 }
 
 void FontListFree() {
-    DialogFontRemove();
     gFonts.clear();
     gListBuilt = false;
 }
@@ -257,7 +256,7 @@ void FontRecToLogFont(PwlWindow* w, const FontStyle* font, std::int16_t angle, D
     std::int32_t height = -static_cast<std::int32_t>(font->pointSize * FontZoomFactor(w) / 72.0 + 0.5);
     lf->height = height == 0 ? -1 : height;
     lf->escapement = lf->orientation = angle;
-    if (gMeasuring) lf->outPrecision = 7;
+    if (gFontMeasuring) lf->outPrecision = 7;
     lf->width = e->type == 0 ? (-lf->height) / 2 : 0;
     lf->quality = 1;
     lf->weight = (font->style & 1) ? 700 : 400;
@@ -292,7 +291,8 @@ void FontSelectEx(PwlWindow* w, const FontStyle* font, std::int16_t angle) {
     const DrawDevice* d = DrawDev();
     d->setTextColours(w, f.foreColour & 0xFFFFFF, f.backColour & 0xFFFFFF, f.opaque ? 1 : 0);
     d->selectFont(w, &lf);
-    WindowFont& s = StateOf(w);
+    SurfaceFont& s = StateOf(w);
+    s.selected = true;
     s.requested = *font;
     s.angle = angle;
     std::memcpy(s.used, used, 32);
@@ -307,9 +307,9 @@ Flag16 FontSelectForMeasure(PwlWindow* w, FontStyle* font) {
     std::int16_t size = font->pointSize;
     double angle = font->angle;
     font->pointSize = 24;
-    gMeasuring = true;
+    gFontMeasuring = true;
     FontSelectEx(w, font, 0);
-    gMeasuring = false;
+    gFontMeasuring = false;
     FontStyle got;
     FontRecFromDc(w, &got);
     Flag16 ok = FontIsScalableOnOutput(&got);
@@ -329,17 +329,15 @@ void FontRecApplyScaled(PwlWindow* w, const PwlFont* layerFont, FontStyle* out) 
     char used[32];
     FontLookup(f.faceName, used);
     if (w) {
-        auto it = gWindowFonts.find(w);
-        const bool had = it != gWindowFonts.end();
-        const WindowFont saved = had ? it->second : WindowFont{};
+        const SurfaceFont saved = StateOf(w);
         FontSelect(w, &f);
         FontStyle got;
         FontRecFromDc(w, &got);
         if (got.faceName[0]) Copy32(used, got.faceName);
-        if (had)
+        if (saved.selected)
             FontSelectEx(w, &saved.requested, saved.angle);
         else
-            gWindowFonts.erase(w);
+            StateOf(w) = SurfaceFont{};
     }
     Copy32(out->faceName, used);
     out->pointSize = layerFont->size;
@@ -350,18 +348,17 @@ void FontRecApplyScaled(PwlWindow* w, const PwlFont* layerFont, FontStyle* out) 
 }
 
 Flag16 WinGetFontRecord(PwlWindow* w, FontStyle* out, std::int16_t* angle) {
-    auto it = gWindowFonts.find(w);
-    if (it == gWindowFonts.end()) return 0;
-    if (out) *out = it->second.requested;
-    if (angle) *angle = it->second.angle;
+    const SurfaceFont& s = StateOf(w);
+    if (!s.selected) return 0;
+    if (out) *out = s.requested;
+    if (angle) *angle = s.angle;
     return 1;
 }
 
 Flag16 FontRecFromDc(PwlWindow* w, FontStyle* out) {
-    auto it = gWindowFonts.find(w);
     std::memset(out, 0, sizeof *out);
-    if (it == gWindowFonts.end()) return 0;
-    const WindowFont& s = it->second;
+    const SurfaceFont& s = StateOf(w);
+    if (!s.selected) return 0;
     std::memcpy(out->faceName, s.used, 32);
     std::int32_t leading = 0, ascent = 0, descent = 0;
     DrawDev()->fontMetrics(w, &leading, &ascent, &descent);
@@ -381,7 +378,7 @@ Flag16 FontRecFromDc(PwlWindow* w, FontStyle* out) {
 }
 
 void FontWindowGone(PwlWindow* w) {
-    gWindowFonts.erase(w);
+    StateOf(w) = SurfaceFont{};
 }
 
 void DrawRotatedBox(PwlWindow* w, const PwlRect* rect, std::int16_t angle, std::uint32_t colour) {
@@ -422,59 +419,15 @@ void DrawRotatedBox(PwlWindow* w, const PwlRect* rect, std::int16_t angle, std::
 void DrawTextAt(PwlWindow* w, int h, int v, const char* text, std::int32_t length) {
     if (!text) return;
     if (length < 0) length = static_cast<std::int32_t>(std::strlen(text));
-    if (FrameGetHooks()->textDraw)
-        FrameGetHooks()->textDraw(w, h, v, text, length);
-    else
-        DrawDev()->text(w, h, v, text, length);
+    TextDrawWithEffects(w, h, v, text, length);
 }
 
 std::int32_t DrawTextWidth(PwlWindow* w, const char* text, std::int32_t length) {
     if (!text) return 0;
     if (length < 0) length = static_cast<std::int32_t>(std::strlen(text));
-    return FrameGetHooks()->textWidth ? FrameGetHooks()->textWidth(w, text, length)
-                                      : DrawDev()->textWidth(w, text, length);
+    return TextWidthWithEffects(w, text, length);
 }
 
 void DrawFontMetrics(PwlWindow* w, std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent) {
-    if (FrameGetHooks()->textMetrics)
-        FrameGetHooks()->textMetrics(w, leading, ascent, descent);
-    else
-        DrawDev()->fontMetrics(w, leading, ascent, descent);
-}
-
-void DialogFontSetPreference(const FontStyle* font) {
-    gDialogPreference = font ? *font : FontStyle{};
-}
-
-Flag16 DialogFontInit() {
-    char face[32] = {};
-    int size = 0, bold = 0, italic = 0;
-    if (gDialogPreference.pointSize > 0) {
-        std::memcpy(face, gDialogPreference.faceName, 31);
-        size = gDialogPreference.pointSize;
-        bold = (gDialogPreference.style & 1) ? 1 : 0;
-        italic = (gDialogPreference.style & 2) ? 1 : 0;
-    } else {
-        // The system font, under the installed face of its family.
-        std::int32_t height = 0, internal = 0, weight = 400;
-        if (!SystemFontMetrics(&height, &internal, &weight)) return 0;
-        const int dpi = std::max(1, PenDeviceResolution());
-        size = ((height - internal) * 72 + dpi / 2) / dpi;
-        bold = weight >= 700 ? 1 : 0;
-        FontLookup("MS Sans Serif", face);
-    }
-    if (size < 1) size = 1;
-    std::int32_t avg = 0, line = 0;
-    if (!DialogFontInstall(face, size, bold, italic, &avg, &line)) return 0;
-    gAvgCharWidth = avg;
-    gDialogLineHeight = line;
-    return 1;
-}
-
-std::int32_t FontAvgCharWidth() {
-    return gAvgCharWidth;
-}
-
-std::int32_t DialogFontLineHeight() {
-    return gDialogLineHeight;
+    TextMetricsWithEffects(w, leading, ascent, descent);
 }

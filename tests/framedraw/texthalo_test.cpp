@@ -1,18 +1,16 @@
 // Text with halo, shadow, capitals and expanded spacing: the calls it makes
 // and the pixels it leaves.
-#include "mapwin/texthalo.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "frame/font.h"
+#include "draw/text.h"
 #include "tests/support/drawrecorder.h"
 #include "tests/support/drawwindow.h"
 
 namespace {
 
-FontStyle Font(std::uint32_t fore, std::uint32_t back) {
+FontStyle HaloTestFont(std::uint32_t fore, std::uint32_t back) {
     FontStyle f{};
     std::strcpy(f.faceName, "Liberation Sans");
     f.pointSize = 10;
@@ -21,12 +19,9 @@ FontStyle Font(std::uint32_t fore, std::uint32_t back) {
     return f;
 }
 
+// The test window's font goes at the end of each case.
 struct Hooked {
-    Hooked() { MapWinDrawStart(); }
-    ~Hooked() {
-        MapWinDrawStop();
-        FontWindowGone(kWin);
-    }
+    ~Hooked() { FontWindowGone(kWin); }
 };
 
 TEST(TextHalo, RulesOfSizes) {
@@ -46,7 +41,7 @@ TEST(TextHalo, RulesOfSizes) {
 TEST(TextHalo, HaloIsEightOffsetCopiesInTheBackgroundColourThenTheText) {
     DrawRecorder rec;  // ascent 10 + descent 3: halo width 1
     Hooked h;
-    FontStyle f = Font(0xFF0000, 0xFFFFFF);
+    FontStyle f = HaloTestFont(0xFF0000, 0xFFFFFF);
     f.halo = 1;
     FontSelect(kWin, &f);
     rec.clear();
@@ -78,7 +73,7 @@ TEST(TextHalo, HaloIsEightOffsetCopiesInTheBackgroundColourThenTheText) {
 TEST(TextHalo, ExpandedAndCapitals) {
     DrawRecorder rec;
     Hooked h;
-    FontStyle f = Font(0, 0xFFFFFF);
+    FontStyle f = HaloTestFont(0, 0xFFFFFF);
     f.expanded = 1;
     FontSelect(kWin, &f);
     rec.clear();
@@ -103,7 +98,7 @@ TEST(TextHalo, ShadowColours) {
                    Case{0x808080, 0xC0C0C0, 0, 0}}) {
         DrawRecorder rec;
         Hooked h;
-        FontStyle f = Font(c.fore, c.back);
+        FontStyle f = HaloTestFont(c.fore, c.back);
         f.style = 32;
         f.opaque = c.opaque;
         FontSelect(kWin, &f);
@@ -126,9 +121,8 @@ TEST(TextHalo, ShadowColours) {
 TEST(TextHalo, HaloPixelsSurroundTheLetters) {
     DrawTestWindow win(64, 32);
     ASSERT_TRUE(win.ok);
-    MapWinDrawStart();
     FontListInit();
-    FontStyle f = Font(0xFF0000, 0xFFFFFF);
+    FontStyle f = HaloTestFont(0xFF0000, 0xFFFFFF);
     f.pointSize = 16;
     win.fill(0);
     FontSelect(win.w, &f);
@@ -142,7 +136,6 @@ TEST(TextHalo, HaloPixelsSurroundTheLetters) {
     DrawTextAt(win.w, 4, 24, "HI", 2);
     EXPECT_GT(win.count(0xFFFFFF, 64, 32), plainRed / 2);  // the halo
     EXPECT_GT(win.count(0xFF0000, 64, 32), plainRed / 2);  // the letters on it
-    MapWinDrawStop();
     FontWindowGone(win.w);
     FontListFree();
 }

@@ -1,0 +1,323 @@
+// Access databases written by the program, from statement files run by the
+// built orvanepro, read back with mdbtools' own programs: Create Table of
+// every column type into new and shared databases of both versions, edits
+// committed and rolled back in a database the tests' writer made, the
+// database password, damaged databases, and commits cut short by a kill.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/jetwriter.h"
+#include "tests/support/mdbcheck.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+}  // namespace
+
+class AccessProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PrepareRunFolders(&options);
+        dir = options.workDir;
+    }
+    RunResult Run(const std::string& body) {
+        return RunStatements(std::string(kWorkspaceHeader) + body, options);
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    RunOptions options;
+    std::string dir;
+};
+
+namespace {
+
+JetTable TownsFixture() {
+    JetTable t;
+    t.name = "Towns";
+    t.columns = {{"ID", kJetLong, 0, true}, {"Name", kJetText, 30}, {"Pop", kJetLong}, {"Notes", kJetMemo}};
+    t.indexes.push_back({"PrimaryKey", {0}, true, true});
+    t.rows = {{JetNumber(3), JetText("Oban"), JetNumber(8000), JetText("west coast")},
+              {JetNumber(1), JetText("Leith"), JetNumber(27000), JetText(std::string(1500, 'h'))},
+              {JetNumber(2), JetText("Wick"), JetNumber(7000), JetNull()}};
+    return t;
+}
+
+JetTable ParksFixture() {
+    JetTable t;
+    t.name = "Parks";
+    t.columns = {{"Label", kJetText, 10}, {"Acres", kJetDouble}};
+    t.rows = {{JetText("Holyrood"), JetNumber(650)}, {JetText("Meadows"), JetNumber(63.5)}};
+    return t;
+}
+
+}  // namespace
+
+TEST_F(AccessProgram, CreateTableWritesEveryColumnTypeIntoNewAndSharedDatabases) {
+    ORV_REQUIRE_MDB_TOOLS();
+    const std::string columns =
+        "(Name Char(20), Budget Decimal(20,4), Share Decimal(10,2), Area Float, Pop Integer, Rank SmallInt, "
+        "Founded Date, Capital Logical)";
+    for (const char* version : {"4.0", "3.0"}) {
+        SCOPED_TRACE(version);
+        const std::string db = Path(std::string("towns") + version[0] + ".mdb");
+        RunResult r =
+            Run("Create Table Towns " + columns + " File " + Quote(Path("towns.TAB")) +
+                " Type ACCESS Database " + Quote(db) + " Version " + version + " Table \"Towns\"\n" +
+                "Insert Into Towns (Name, Budget, Share, Area, Pop, Rank, Founded, Capital) Values "
+                "(\"Leith\", 12.3456, 1.25, 3.5, 27000, 300, \"19000101\", \"T\")\n"
+                "Insert Into Towns (Name) Values (\"Oban\")\n"
+                "Commit Table Towns\n"
+                "Create Table Other (Label Char(5)) File " +
+                Quote(Path("other.TAB")) + " Type ACCESS Database " + Quote(db) +
+                " Table \"Other\"\n"
+                "Insert Into Other (Label) Values (\"x\")\n"
+                "Commit Table Other\n"
+                "Print TableInfo(Towns, 8) + \" \" + TableInfo(Other, 8)\n");
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_EQ(r.out, "2 1\n");
+        EXPECT_EQ(MdbToolTables(db), (std::vector<std::string>{"Towns", "Other"}));
+        const std::string schema = MdbToolSchema(db, "Towns");
+        for (const char* field :
+             {"[ORV_ID]\t\t\tLong Integer", "[Name]\t\t\tText (20)", "[Budget]\t\t\tCurrency",
+              "[Share]\t\t\tDouble", "[Area]\t\t\tDouble", "[Pop]\t\t\tLong Integer", "[Rank]\t\t\tInteger",
+              "[Founded]\t\t\tDateTime", "[Capital]\t\t\tBoolean"})
+            EXPECT_NE(schema.find(field), std::string::npos) << field << "\n" << schema;
+        EXPECT_EQ(MdbToolRows(db, "Towns"),
+                  (std::vector<std::string>{"ORV_ID|Name|Budget|Share|Area|Pop|Rank|Founded|Capital",
+                                            "1|Leith|12.3456|1.25|3.5|27000|300|1900-01-01|1",
+                                            "2|Oban|0.0000|0|0|0|0||0"}));
+        EXPECT_EQ(MdbToolRows(db, "Other"), (std::vector<std::string>{"ORV_ID|Label", "1|x"}));
+        RunResult ver = RunTool({"mdb-ver", db}, dir);
+        EXPECT_EQ(ver.out, version[0] == '4' ? "JET4\n" : "JET3\n");
+        // The definition names the table and its database; a decimal other than (20, 4) became float.
+        const std::string def = ReadTextFile(Path("towns.TAB"));
+        EXPECT_NE(def.find("Type ACCESS Table \"Towns\""), std::string::npos) << def;
+        EXPECT_NE(def.find("Share Float"), std::string::npos) << def;
+        EXPECT_NE(def.find(db.substr(dir.size() + 1)), std::string::npos) << def;
+        // Made again, the table replaces its namesake and keeps the other.
+        r = Run("Create Table Towns (Name Char(8)) File " + Quote(Path("towns.TAB")) +
+                " Type ACCESS Database " + Quote(db) + " Table \"Towns\"\n");
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_EQ(MdbToolRows(db, "Towns"), (std::vector<std::string>{"ORV_ID|Name"}));
+        EXPECT_EQ(MdbToolRows(db, "Other"), (std::vector<std::string>{"ORV_ID|Label", "1|x"}));
+    }
+    // Without a Database clause the database is named after the definition.
+    RunResult r =
+        Run("Create Table Plain (A Integer) File " + Quote(Path("plain.TAB")) + " Type ACCESS Table \"P\"\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(MdbToolTables(Path("plain.mdb")), (std::vector<std::string>{"P"}));
+}
+
+TEST_F(AccessProgram, EditsOfADatabaseAnotherWriterMadeReadBackTheSame) {
+    ORV_REQUIRE_MDB_TOOLS();
+    const std::string db = Path("shared.mdb");
+    ASSERT_TRUE(JetWriteDatabase(db, 4, {TownsFixture(), ParksFixture()}));
+    const std::vector<std::string> parks = MdbToolRows(db, "Parks");
+    ASSERT_EQ(parks.size(), 3u);
+    // Edits rolled back leave the file as it was.
+    const std::string before = ReadTextFile(db);
+    RunResult r = Run("Register Table " + Quote(db) + " Type ACCESS Table \"Towns\" Into " +
+                      Quote(Path("towns.TAB")) + "\nOpen Table " + Quote(Path("towns.TAB")) +
+                      " As Towns\n"
+                      "Insert Into Towns (Name, Pop) Values (\"Nairn\", 10000)\n"
+                      "Update Towns Set Pop = 1 Where RowID = 2\n"
+                      "Rollback Table Towns\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(ReadTextFile(db), before);
+    // Committed: an inserted, a rewritten and a deleted row (Edit > Clear in a browser).
+    r = Run("Open Table " + Quote(Path("towns.TAB")) +
+            " As Towns\n"
+            "Insert Into Towns (Name, Pop) Values (\"Nairn\", 10000)\n"
+            "Update Towns Set Pop = 27500, Name = \"Leith and Portobello\" Where RowID = 1\n"
+            "Commit Table Towns\n"
+            "Browse * From Towns\n"
+            "Select * From Towns Where RowID = 3\n"
+            "Run Menu Command 205\n"
+            "Commit Table Towns\n"
+            "Fetch Rec 4 From Towns\n"
+            "Print Towns.ID + \" \" + Towns.Name\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "4 Nairn\n");
+    std::vector<std::string> towns = MdbToolRows(db, "Towns");
+    ASSERT_EQ(towns.size(), 4u);
+    std::sort(towns.begin() + 1, towns.end());
+    EXPECT_EQ(towns[0], "ID|Name|Pop|Notes");
+    EXPECT_EQ(towns[1], "1|Leith and Portobello|27500|" + std::string(1500, 'h'));
+    EXPECT_EQ(towns[2], "2|Wick|7000|");
+    EXPECT_EQ(towns[3], "4|Nairn|10000|");
+    EXPECT_EQ(MdbToolRows(db, "Parks"), parks);
+    // The program reads back what mdbtools reads.
+    r = Run("Open Table " + Quote(Path("towns.TAB")) +
+            " As Towns\n"
+            "Fetch First From Towns\n"
+            "Print Towns.ID + \"|\" + Towns.Name + \"|\" + Towns.Pop\n"
+            "Fetch Next From Towns\n"
+            "Print Towns.ID + \"|\" + Towns.Name + \"|\" + Towns.Pop\n"
+            "Fetch Next From Towns\n"
+            "Print Towns.ID + \"|\" + Towns.Name + \"|\" + Towns.Pop\n"
+            "Fetch Next From Towns\n"
+            "Print EOT(Towns)\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "1|Leith and Portobello|27500\n2|Wick|7000\n4|Nairn|10000\nT\n");
+}
+
+TEST_F(AccessProgram, APasswordProtectsTheDatabaseAndStaysOutOfEveryFile) {
+    ORV_REQUIRE_MDB_TOOLS();
+    const std::string db = Path("secret.mdb");
+    RunResult r = Run("Create Table Vault (Item Char(10)) File " + Quote(Path("vault.TAB")) +
+                      " Type ACCESS Database " + Quote(db) +
+                      " Table \"Vault\" Password \"Open Sesame\"\n"
+                      "Insert Into Vault (Item) Values (\"gold\")\n"
+                      "Commit Table Vault\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(MdbToolRows(db, "Vault"), (std::vector<std::string>{"ORV_ID|Item", "1|gold"}));
+    for (const char* file : {"vault.TAB", "secret.mdb", "test.kws.log"}) {
+        const std::string text = ReadTextFile(Path(file));
+        EXPECT_EQ(text.find("Open Sesame"), std::string::npos) << file;
+    }
+    // Without it, or with a wrong one, the table does not open, and the reason says why.
+    r = Run("Close All\nOpen Table " + Quote(Path("vault.TAB")) + " As Vault\n");
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_NE(r.err.find("Not a valid password"), std::string::npos) << r.Describe();
+    EXPECT_EQ(r.err.find("Open Sesame"), std::string::npos);
+    r = Run("Open Table " + Quote(Path("vault.TAB")) + " As Vault Password \"open sesame\"\n");
+    EXPECT_FALSE(r.Succeeded());
+    r = Run("Open Table " + Quote(Path("vault.TAB")) +
+            " As Vault Password \"Open Sesame\"\n"
+            "Insert Into Vault (Item) Values (\"silver\")\n"
+            "Commit Table Vault\n"
+            "Print TableInfo(Vault, 8)\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "2\n");
+    EXPECT_EQ(MdbToolRows(db, "Vault").size(), 3u);
+}
+
+TEST_F(AccessProgram, DamagedDatabasesAreRefusedAndNeverMadeWorse) {
+    ORV_REQUIRE_MDB_TOOLS();
+    const std::string good = Path("good.mdb");
+    ASSERT_TRUE(JetWriteDatabase(good, 4, {TownsFixture(), ParksFixture()}));
+    RunResult r = Run("Register Table " + Quote(good) + " Type ACCESS Table \"Parks\" Into " +
+                      Quote(Path("parks.TAB")) + "\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::string bytes = ReadTextFile(good);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string badCatalog = bytes;
+    badCatalog[2 * 4096] = '\x05';
+    const Case cases[] = {{"cut short", bytes.substr(0, 5 * 4096 + 17)},
+                          {"catalog", badCatalog},
+                          {"no database", std::string(8 * 4096, 'z')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteTextFile(good, c.bytes));
+        r = Run("Open Table " + Quote(Path("parks.TAB")) +
+                " As Parks\n"
+                "Insert Into Parks (Label, Acres) Values (\"Inch\", 1)\n"
+                "Commit Table Parks\n");
+        EXPECT_FALSE(r.Succeeded());
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(ReadTextFile(good), c.bytes);
+    }
+}
+
+// A database the program may not write opens read-only: its table reads,
+// edits are refused with the reason, and the file stays as it was.
+TEST_F(AccessProgram, ADatabaseThatCannotBeWrittenIsReadOnly) {
+    const std::string db = Path("locked.mdb");
+    ASSERT_TRUE(JetWriteDatabase(db, 3, {TownsFixture(), ParksFixture()}));
+    RunResult r = Run("Register Table " + Quote(db) + " Type ACCESS Table \"Towns\" Into " +
+                      Quote(Path("towns.TAB")) + "\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    ASSERT_EQ(chmod(db.c_str(), 0444), 0);
+    const std::string before = ReadTextFile(db);
+    r = Run("Open Table " + Quote(Path("towns.TAB")) +
+            " As Towns\n"
+            "Fetch Rec 2 From Towns\n"
+            "Print Towns.Name\n"
+            "Insert Into Towns (Name, Pop) Values (\"Nairn\", 1)\n"
+            "Commit Table Towns\n");
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_EQ(r.out, "Wick\n") << r.Describe();
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(ReadTextFile(db), before);
+    chmod(db.c_str(), 0644);
+}
+
+// The program is killed at random points of a large commit: the database
+// and the table read afterwards hold every record or none of the new ones,
+// and the next commit finds the table whole.
+TEST_F(AccessProgram, AKillDuringACommitLosesNothing) {
+    ORV_REQUIRE_MDB_TOOLS();
+    const std::string db = Path("killed.mdb");
+    ASSERT_TRUE(JetWriteDatabase(db, 4, {TownsFixture(), ParksFixture()}));
+    RunResult r = Run("Register Table " + Quote(db) + " Type ACCESS Table \"Towns\" Into " +
+                      Quote(Path("towns.TAB")) + "\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    // A native table of 3000 rows is the batch the commit adds.
+    std::string rows = "Create Table Big (Name Char(20), Pop Integer) File " + Quote(Path("big.TAB")) + "\n";
+    for (int i = 0; i < 3000; ++i)
+        rows += "Insert Into Big (Name, Pop) Values (\"New town\", " + std::to_string(i) + ")\n";
+    rows += "Commit Table Big\n";
+    r = Run(rows);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::string batch = "Open Table " + Quote(Path("big.TAB")) + "\nOpen Table " +
+                              Quote(Path("towns.TAB")) +
+                              " As Towns\n"
+                              "Insert Into Towns (Name, Pop) Select Name + \" \" + RowID, Pop From Big\n"
+                              "Update Towns Set Pop = Pop + 1 Where RowID = 2\n"
+                              "Print \"commit\"\n"
+                              "Commit Table Towns\n"
+                              "Print \"done\"\n";
+    ASSERT_TRUE(WriteTextFile(Path("batch.kws"), std::string(kWorkspaceHeader) + batch));
+    std::mt19937 random(20261229);
+    std::size_t expected = 3;
+    int killedMidway = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        RunningProgram program;
+        std::string why;
+        ASSERT_TRUE(program.Start({"batch.kws"}, options, &why)) << why;
+        ASSERT_TRUE(WaitUntil(
+            [&] { return program.Out().find("commit") != std::string::npos || !program.Running(); }, 30000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+        const bool finished = program.Out().find("done") != std::string::npos;
+        program.Process().Kill();
+        // Every record or none of the batch, readable as a whole.
+        std::vector<std::string> rows = MdbToolRows(db, "Towns");
+        ASSERT_FALSE(rows.empty());
+        const std::size_t records = rows.size() - 1;
+        EXPECT_TRUE(records == expected || records == expected + 3000) << records << " after " << expected;
+        if (records == expected && !finished) ++killedMidway;
+        expected = records;
+        EXPECT_EQ(MdbToolRows(db, "Parks").size(), 3u);
+        // The program reads every record as a row.
+        RunResult count = Run("Open Table " + Quote(Path("towns.TAB")) +
+                              " As Towns\n"
+                              "Select Count(*) From Towns Into Counted NoSelect\n"
+                              "Fetch First From Counted\n"
+                              "Print Counted.col1\n");
+        ASSERT_TRUE(count.Succeeded()) << count.Describe();
+        EXPECT_EQ(count.out, std::to_string(records) + "\n");
+    }
+    // No copy of a cut commit stays beside the database once a commit has run again.
+    r = RunStatements(std::string(kWorkspaceHeader) + batch, options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    RunResult list = RunTool({"ls", "-A", dir}, dir);
+    EXPECT_EQ(list.out.find(".killed.mdb."), std::string::npos) << list.out;
+    RecordProperty("killed_before_the_rename", killedMidway);
+}
