@@ -32,20 +32,43 @@ void AppEnded(void* app) {
     SearchResultsFree(static_cast<AppRec*>(app), 0);
 }
 
-// The wait of the GML library's requests: the desktop stays drawn, the wait
-// cursor shows and Esc stops the request.
-bool OgcRequestWait() {
+// The holds of the user's input that requests took.
+int gOgcInputHolds = 0;
+
+// The wait of the GML library's requests. From a request's begin to its end
+// the user's input is held: no window acts on it while the request runs
+// from inside one of them (a dialog's button, a map's paint), so none is
+// closed under its own feet. The windows stay drawn, the wait cursor shows,
+// and Esc stops the request at once; what else was typed or clicked reaches
+// its window after the request.
+bool OgcRequestWait(int phase) {
     // Without windows nothing waits for the user: the time-outs end a dead server.
     if (pwl_app_is_headless() || !pwl_app_get_instance()) return false;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (phase == kGmlWaitBegin) {
+        if (d->hold_input) {
+            d->hold_input(1);
+            ++gOgcInputHolds;
+        }
+        CursorBeginWait();
+        return false;
+    }
+    if (phase == kGmlWaitEnd) {
+        if (gOgcInputHolds > 0 && d->hold_input) {
+            --gOgcInputHolds;
+            d->hold_input(0);
+        }
+        return false;
+    }
     CursorBeginWait();
     // What the toolkit has for the windows is taken in: paints of the
-    // documents wait for the answer (their drawing may be the one waiting);
-    // input waits in the queue, but Esc stops the request.
+    // documents wait for the answer (their drawing may be the one waiting).
     const Flag16 held = FramePaintSuppressed();
     FrameSetPaintSuppressed(1);
-    pwl_native_driver()->process_input();
+    d->process_input();
     FrameSetPaintSuppressed(held);
-    return KeyPressedWhileForeground(0) != 0;
+    const bool escape = d->take_held_key && d->take_held_key(PWLK_ESCAPE);
+    return escape || KeyPressedWhileForeground(0) != 0;
 }
 }  // namespace
 

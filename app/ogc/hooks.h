@@ -6,10 +6,11 @@
 #include "core/hookcheck.h"
 
 struct OgcHooks {
-    // One turn of a request's wait (about every 100 ms): true when the user
-    // stopped it. Empty: nothing waits for the user; the time-outs end a
-    // dead server (false).
-    bool (*requestWait)();
+    // A request of the GML library's clients: its begin (phase 0), one turn
+    // of its wait (phase 1, about every 100 ms: true when the user stopped
+    // it) and its end (phase 2), as gmlbridge.h numbers them. Empty: nothing
+    // waits for the user; the time-outs end a dead server (false).
+    bool (*requestWait)(int phase);
 };
 
 inline constexpr HookSlot kOgcHookSlots[] = {
