@@ -195,7 +195,7 @@ EXCEPTION = b"""<?xml version='1.0' encoding="UTF-8"?>
 """
 HTML = b"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><body><h1>Not a map server</h1></body></html>\n"
 # The feature information the info routes answer, in their charsets.
-INFO_TEXT = "GetFeatureInfo results:\nLayer 'regions'\n  NAME = 'G\u00f6teborg \u00c5re Malm\u00f6'\n"
+INFO_TEXT = "G\u00f6teborg \u00c5re Malm\u00f6\nLayer 'regions'\n  NAME = '\u00c6r\u00f8'\n"
 HUGE_SIDE = 20000
 
 
