@@ -96,9 +96,8 @@ HttpSession* OgcOpenSession() {
     PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, kOgcAnswerLimitDefault,
                         kOgcAnswerLimitSetting, kRegReadNumber);
     const std::int32_t megabytes = ReadRegistryValue(nullptr, 0);
-    HttpSessionSetAnswerLimit(session,
-                              static_cast<std::int64_t>(megabytes > 0 ? megabytes : kOgcAnswerLimitDefault)
-                                  << 20);
+    HttpSessionSetAnswerLimit(
+        session, static_cast<std::int64_t>(megabytes > 0 ? megabytes : kOgcAnswerLimitDefault) << 20);
     return session;
 }
 

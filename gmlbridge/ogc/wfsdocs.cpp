@@ -41,9 +41,9 @@ bool WfsIsFeatureCollection(const char* path) {
     XmlSaxParseFile(CsTextToUtf8(path, -1, UtilGetCodePage()).c_str(), &root, &root);
     if (root.local == "FeatureCollection") return true;
     const UtilString name = GmlFromUtf8(root.qualified.data(), root.qualified.size());
-    OgcReport(kWfsUnknownAnswer, name.empty() ? "a document without elements"
-                                              : (UtilString("a document of ") + name + ", not of features")
-                                                    .c_str());
+    OgcReport(kWfsUnknownAnswer, name.empty()
+                                     ? "a document without elements"
+                                     : (UtilString("a document of ") + name + ", not of features").c_str());
     return false;
 }
 

@@ -282,10 +282,11 @@ bool InfoTextToLibrarySet(const char* path, const char* type, UtilString* why) {
     if (charset.empty() && CsIsUtf8(text.data(), text.size())) charset = "UTF-8";
     std::string utf8;
     if (charset.empty() || !CsTextNamedToUtf8(charset.c_str(), text.data(), text.size(), &utf8)) return true;
-    const std::string converted = CsTextFromUtf8(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size()),
-                                                 UtilGetCodePage(), nullptr);
+    const std::string converted =
+        CsTextFromUtf8(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size()), UtilGetCodePage(), nullptr);
     if (converted == text) return true;
-    return file.OpenWrite(path, why) && file.Write(converted.data(), converted.size(), why) && file.Close(why);
+    return file.OpenWrite(path, why) && file.Write(converted.data(), converted.size(), why) &&
+           file.Close(why);
 }
 
 }  // namespace
