@@ -1,7 +1,13 @@
 #include "interchange/hooks.h"
 
+#include <cstdint>
+#include <string>
+
+#include "core/messages.h"
+#include "core/utils.h"
 #include "draw/drawbusy.h"
 #include "frame/dispatch.h"
+#include "frame/statusbar.h"
 #include "frame/winwrap.h"
 #include "interchange/autoapps.h"
 #include "interchange/automapwin.h"
@@ -14,6 +20,7 @@
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "res/msgids.h"
 
 namespace {
 InterchangeHooks gHooks{};
@@ -32,8 +39,17 @@ void AppEnded(void* app) {
     SearchResultsFree(static_cast<AppRec*>(app), 0);
 }
 
-// The holds of the user's input that requests took.
-int gOgcInputHolds = 0;
+// A request's wait on the desktop: the holds of the user's input it took,
+// when it began, and the status bar's message it put aside.
+struct OgcWaitState {
+    int holds = 0;
+    std::uint32_t begun = 0;
+    bool told = false;
+    std::string kept;
+};
+OgcWaitState gOgcWait;
+// A request that waits this long (hundredths) says in the status bar how to stop it.
+constexpr std::uint32_t kOgcWaitTellAfter = 50;
 
 // The wait of the GML library's requests. From a request's begin to its end
 // the user's input is held: no window acts on it while the request runs
@@ -48,19 +64,28 @@ bool OgcRequestWait(int phase) {
     if (phase == kGmlWaitBegin) {
         if (d->hold_input) {
             d->hold_input(1);
-            ++gOgcInputHolds;
+            ++gOgcWait.holds;
         }
+        gOgcWait.begun = TickCount100();
         CursorBeginWait();
         return false;
     }
     if (phase == kGmlWaitEnd) {
-        if (gOgcInputHolds > 0 && d->hold_input) {
-            --gOgcInputHolds;
+        if (gOgcWait.holds > 0 && d->hold_input) {
+            --gOgcWait.holds;
             d->hold_input(0);
         }
+        if (gOgcWait.told) StatusBarSetMessage(gOgcWait.kept.c_str());
+        gOgcWait.told = false;
         return false;
     }
     CursorBeginWait();
+    // A request that does not answer soon says how to stop it.
+    if (!gOgcWait.told && TickCount100() - gOgcWait.begun >= kOgcWaitTellAfter) {
+        gOgcWait.kept = StatusBarMessage();
+        gOgcWait.told = true;
+        StatusBarSetMessage(LoadResString(kMsgOgcRequestWaiting));
+    }
     // What the toolkit has for the windows is taken in: paints of the
     // documents wait for the answer (their drawing may be the one waiting).
     const Flag16 held = FramePaintSuppressed();

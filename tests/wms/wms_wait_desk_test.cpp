@@ -178,6 +178,18 @@ TEST_P(RequestWaitOnDesk, AServerThatNeverAnswersIsLeftAtOnceAndTheWindowsAnswer
     ASSERT_TRUE(WaitUntil([&] { return SilentRequests() > 0; }, ScaledMs(20000))) << "nothing asked\n"
                                                                                   << app_.Err();
     const auto start = std::chrono::steady_clock::now();
+    // A request from a dialog that keeps waiting says in the status bar how to stop it.
+    if (c.end == End::kEscape && (c.place == Place::kWmsFetchName || c.place == Place::kWfsFetchName)) {
+        const Rect bar{frame_.area.x, frame_.area.Bottom() - 40, frame_.area.w, 40};
+        bool told = false;
+        desk.WaitForPicture(
+            bar,
+            [](const Image& im) {
+                return CountColour(im, Rgb{0, 0, 0}, {}, 100) > 50;
+            },
+            ScaledMs(5000), &told);
+        EXPECT_TRUE(told) << "the status bar does not say how to stop the request";
+    }
     // While the request runs the windows stay drawn: the screen holds still.
     const Image waiting = desk.WaitForStill(desk.Screen(), 300);
     KeepShot(waiting, std::string("requestwait_") + c.name + "_waiting");
