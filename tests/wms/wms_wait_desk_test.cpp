@@ -1,9 +1,10 @@
 // Requests from the desktop to a server that accepts and never answers, in
 // each place the desktop asks one (the server list's Fetch Name for WMS and
 // WFS capabilities, a map's picture, the Info tool's feature information):
-// while it runs the windows stay drawn, Esc ends it at once, the settings'
-// time-out ends it without Esc, the box that says so closes with Return, and
-// then the windows answer input at once.
+// while it runs the windows stay drawn (a dialog's request says in the status
+// bar that Esc stops it), Esc ends it at once, the settings' time-out ends it
+// without Esc, the box that says so closes with Return, and then the windows
+// answer input at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
