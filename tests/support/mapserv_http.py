@@ -17,7 +17,7 @@ path and query). Routes:
   /exception?... a WMS service exception document
   /wrongtype?... GetMap answers plain text (everything else MapServer's)
   /truncated?... GetMap answers half of MapServer's image
-  /silent?...    accepts and never answers
+  /silent?...    accepts and never answers (GET or POST)
   /redirect?...  a redirect to /wms with the same query
   /status404?... /status500?... MapServer's answer (GET or POST) under that
                  HTTP error status
@@ -424,6 +424,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 log.write(body + b"\n")
         if parsed.path.strip("/") == "canned":
             return self.canned(parsed.query, False)
+        if parsed.path.strip("/") == "silent":
+            while not self.server.stopping:
+                time.sleep(0.2)
+            return
         params = {k.upper(): v for k, v in urllib.parse.parse_qsl(parsed.query)}
         if self.misbehave(parsed.path.strip("/"), parsed.query, params, body, self.headers.get("Content-Type")):
             return

@@ -13,11 +13,12 @@
 #include <string>
 
 #include "tests/support/deskcase.h"
+#include "tests/wfs/wfsfixture.h"
 #include "tests/wms/wmsdesk.h"
 
 namespace {
 
-enum class Place { kWmsFetchName, kWfsFetchName, kGetMap, kGetFeatureInfo };
+enum class Place { kWmsFetchName, kWfsFetchName, kGetFeature, kGetMap, kGetFeatureInfo };
 enum class End { kEscape, kTimeout };
 
 struct WaitCase {
@@ -30,6 +31,7 @@ const WaitCase kWaitCases[] = {
     {"WmsFetchNameEsc", Place::kWmsFetchName, End::kEscape},
     {"WmsFetchNameTimeout", Place::kWmsFetchName, End::kTimeout},
     {"WfsFetchNameEsc", Place::kWfsFetchName, End::kEscape},
+    {"WfsGetFeatureEsc", Place::kGetFeature, End::kEscape},
     {"GetMapEsc", Place::kGetMap, End::kEscape},
     {"GetMapTimeout", Place::kGetMap, End::kTimeout},
     {"GetFeatureInfoEsc", Place::kGetFeatureInfo, End::kEscape},
@@ -130,6 +132,17 @@ class RequestWaitOnDesk : public DeskCase, public ::testing::WithParamInterface<
         return frame_;
     }
 
+    // A workspace that registers a WFS table whose features come of the silent route.
+    WindowInfo WfsTable() {
+        EXPECT_TRUE(WriteTextFile(options.workDir + "/parcels.xml", ParcelsDescription(server_, "silent")));
+        EXPECT_TRUE(WriteTextFile(options.workDir + "/wfs.kws",
+                                  std::string(kWorkspaceHeader) +
+                                      "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n"));
+        frame_ = LaunchFrame(&app_, {options.workDir + "/wfs.kws"});
+        if (frame_.id) desk.Activate(frame_.id);
+        return frame_;
+    }
+
     // Whether the window answers input now: a dialog closes on Esc, the frame
     // opens its File menu.
     ::testing::AssertionResult Answers(const WindowInfo& w) {
@@ -169,6 +182,9 @@ TEST_P(RequestWaitOnDesk, AServerThatNeverAnswersIsLeftAtOnceAndTheWindowsAnswer
         case Place::kWmsFetchName:
         case Place::kWfsFetchName:
             asked = FetchName(c.place == Place::kWfsFetchName);
+            break;
+        case Place::kGetFeature:
+            asked = WfsTable();
             break;
         case Place::kGetMap:
         case Place::kGetFeatureInfo:
@@ -215,18 +231,25 @@ TEST_P(RequestWaitOnDesk, AServerThatNeverAnswersIsLeftAtOnceAndTheWindowsAnswer
         EXPECT_TRUE(shown) << "no Info window after " << since() << " s\n" << app_.Err();
     } else {
         // A box of the program says so, and Return closes it.
-        WindowInfo box = desk.WaitForWindow(
-            [&](const WindowInfo& w) {
-                return w.viewable && w.pid == app_.Pid() && w.title == "Orvane" && w.id != frame_.id;
-            },
-            limit);
+        const auto boxShown = [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app_.Pid() && w.title == "Orvane" && w.id != frame_.id;
+        };
+        WindowInfo box = desk.WaitForWindow(boxShown, limit);
         ASSERT_NE(box.id, 0u) << "no box after " << since() << " s\n" << app_.Err();
         EXPECT_LT(since(), 60);
-        KeepShot(desk.WaitForStill(box.area, 200), std::string("requestwait_") + c.name + "_box");
-        desk.Activate(box.id);
-        desk.Key("Return");
-        EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(5000)))
-            << "the box does not close on Return";
+        // Every box the failure raises closes on Return (a workspace that
+        // stops says so in a box of its own after the request's).
+        for (int shown = 0; box.id && shown < 3; ++shown) {
+            KeepShot(desk.WaitForStill(box.area, 200),
+                     std::string("requestwait_") + c.name + "_box" + std::to_string(shown));
+            desk.Activate(box.id);
+            desk.Key("Return");
+            EXPECT_TRUE(
+                desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(5000)))
+                << "the box does not close on Return";
+            box = desk.WaitForWindow(boxShown, ScaledMs(2000));
+        }
+        EXPECT_EQ(box.id, 0u) << "boxes without end";
     }
     EXPECT_TRUE(Answers(asked)) << app_.Err();
     EXPECT_TRUE(app_.Running()) << app_.Err();
