@@ -671,6 +671,9 @@ struct PwlNativeDriver {
     // the last let-go, before newer input. A modal dialog that ended in the
     // middle of the toolkit's input holds the rest until its caller resumes.
     void (*hold_input)(int hold);
+    // While input is held: takes the oldest held press of the key (a PWLK_
+    // code) out of what is kept, its release with it; 1 when there was one.
+    int (*take_held_key)(uint32_t key);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

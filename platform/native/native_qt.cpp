@@ -1376,6 +1376,24 @@ void holdInput(int hold) {
         postDelivery();
 }
 
+int takeHeldKey(uint32_t key) {
+    for (auto it = gHeld.begin(); it != gHeld.end(); ++it) {
+        if (it->event->type() != QEvent::KeyPress) continue;
+        const int qtKey = static_cast<QKeyEvent*>(it->event.get())->key();
+        if (keyCode(qtKey) != key) continue;
+        it = gHeld.erase(it);
+        // Its release goes too: nothing is left of the key for its window.
+        for (; it != gHeld.end(); ++it)
+            if (it->event->type() == QEvent::KeyRelease &&
+                static_cast<QKeyEvent*>(it->event.get())->key() == qtKey) {
+                gHeld.erase(it);
+                break;
+            }
+        return 1;
+    }
+    return 0;
+}
+
 void processInput() {
     if (QCoreApplication::instance()) {
         deliverHeld();
@@ -3387,6 +3405,7 @@ PwlNativeDriver gDriver = {
     setOwnRect,
     setGridAccess,
     holdInput,
+    takeHeldKey,
 };
 
 }  // namespace
