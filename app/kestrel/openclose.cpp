@@ -141,7 +141,8 @@ Flag16 OpenTableStatement() {
         }
     }
 
-    // Window text from outside reads its tables, never edits them.
+    // Window text from outside reads its tables, never edits them, and never
+    // opens one that would connect to a server.
     if (WindowTextRestricted()) readOnly = 1;
     // A table found on the search path is opened from there.
     SearchPathRec* search = SearchPathLoad();
@@ -155,7 +156,8 @@ Flag16 OpenTableStatement() {
                                      .hide = static_cast<std::int16_t>(hide != 0),
                                      .interactive = static_cast<std::int16_t>(interactive != 0),
                                      .readOnly = static_cast<std::int16_t>(readOnly != 0),
-                                     .noSave = static_cast<std::int16_t>(noSave != 0)});
+                                     .noSave = static_cast<std::int16_t>(noSave != 0),
+                                     .localOnly = static_cast<std::int16_t>(WindowTextRestricted() ? 1 : 0)});
     if (!ok) return ok;
     if (viewAutomatic) {
         // The alias given, unless the open had to choose another one.

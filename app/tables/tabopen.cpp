@@ -377,6 +377,11 @@ Flag16 OpenTableDefinition(const OpenTableRequest& request) {
             FreeBase(b);
             return 1;
         }
+        if (ok && request.localOnly && b->linked) {
+            // Before the driver opens it: a live table connects as it opens.
+            ReportError(kSevError, kMsgPasteServerTableRefused, name);
+            ok = 0;
+        }
         if (ok) {
             b->definition = ctx.file;
             ok = OpenDefined(b, &ctx, defPath, hide, interactive, readOnly, counted, noSave);

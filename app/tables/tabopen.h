@@ -16,6 +16,7 @@ struct OpenTableRequest {
     std::int16_t readOnly = 0;     // opened read-only whatever the files allow
     std::int16_t counted = 0;      // an open that a matching close takes back (layers, sheets)
     std::int16_t noSave = 0;       // the table is never saved (kept on the table record)
+    std::int16_t localOnly = 0;    // a table linked to a server or read live from one is refused
 };
 
 // 1 when the table is open (newly or already); 0 after a report. The table
