@@ -208,8 +208,7 @@ Flag16 WindowTextCheck(const std::string& text) {
         if (!refused) continue;
         std::string name = words[i].text;
         if ((PairOf(w) || w == "export") && i + 1 < words.size()) name += " " + words[i + 1].text;
-        ReportError(kSevError, ReachesOutside(w) ? kMsgPasteHoldsFunction : kMsgPasteHoldsRefused,
-                    name.c_str());
+        ReportError(kSevError, kMsgPasteHoldsRefused, name.c_str());
         return 0;
     }
     return 1;
