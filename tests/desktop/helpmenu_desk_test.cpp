@@ -112,14 +112,24 @@ TEST_F(HelpMenuOnDesk, EveryItemShowsThePageItsNameSays) {
             Choose(c.letter);
             if (HasFatalFailure()) return;
         } else {
-            // A click on the map (in the middle of the frame) gives it the keyboard.
+            // A click on the map (at the frame's top left) gives it the keyboard.
             desk.Activate(frame.id);
-            desk.Click(frame.area.CenterX(), frame.area.CenterY());
+            ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == frame.id; }, ScaledMs(5000)))
+                << "the frame did not get the keyboard";
+            desk.Click(frame.area.x + frame.area.w / 8, frame.area.y + frame.area.h / 4);
+            desk.Sync();
             ASSERT_TRUE(desk.Key("F1"));
         }
-        EXPECT_NE(WaitForPage(c.page).id, 0u)
-            << "the help window does not show \"" << c.page << "\" but " << Titles() << "\n"
-            << app.Err();
+        const WindowInfo page = WaitForPage(c.page);
+        EXPECT_NE(page.id, 0u) << "the help window does not show \"" << c.page << "\" but " << Titles()
+                               << "\n"
+                               << app.Err();
+        // Put away, so that the frame has the keyboard again for the next item.
+        if (page.id) {
+            desk.CloseWindow(page.id);
+            ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == page.id; }))
+                << "the help window stayed";
+        }
     }
     // No text the program asked for was missing on the way.
     EXPECT_EQ(app.Err().find("Unable to access string resource"), std::string::npos) << app.Err();
