@@ -30,15 +30,7 @@ class HelpMenuOnDesk : public DeskCase {
             "towns.kws", "Open Table \"" + options.workDir + "/towns.tab\"\nMap From towns\n"));
         frame = LaunchFrame(&app, {options.workDir + "/towns.kws"});
         ASSERT_NE(frame.id, 0u);
-        // The map of the towns drawn (black town symbols) inside the frame.
-        bool drawn = false;
-        desk.WaitForPicture(
-            frame.area,
-            [](const Image& now) {
-                return CountColour(now, Rgb{0, 0, 0}, Rect{0, 120, now.width, now.height - 160}, 60) > 100;
-            },
-            ScaledMs(10000), &drawn);
-        ASSERT_TRUE(drawn) << "no map\n" << app.Err();
+        ASSERT_TRUE(WaitForTownsDrawn(frame)) << "no map\n" << app.Err();
     }
     void TearDown() override { KeepShotOfFailure("failed-helpmenu-"); }
 
