@@ -144,6 +144,9 @@ enum : uint32_t {
     // A drop-down window: no decoration or placement of the window manager,
     // over every other window, never activated (a top-level window only).
     PWLN_WS_TOPMOST = 0x8000,
+    // A tooltip: a popup of the tooltip window type that the window manager
+    // neither frames, places nor lists, never activated (a top-level window only).
+    PWLN_WS_TOOLTIP = 0x10000,
 };
 
 // Geometry value that asks for the system's default position or size.

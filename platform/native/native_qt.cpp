@@ -610,6 +610,12 @@ void drawnBorder(QMainWindow* main) {
 
 void applyStyle(PwlNwnd w) {
     if (!w->main) return;
+    if (w->style & PWLN_WS_TOOLTIP) {
+        // Qt gives a tooltip the tooltip window type and keeps the manager off it.
+        w->main->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        w->main->setAttribute(Qt::WA_ShowWithoutActivating);
+        return;
+    }
     if (w->style & PWLN_WS_TOPMOST) {
         w->main->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                                 Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
