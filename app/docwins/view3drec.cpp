@@ -16,6 +16,7 @@
 #include "coordsys/units.h"
 #include "coordsys/xform.h"
 #include "core/errors.h"
+#include "core/messages.h"
 #include "core/platform.h"
 #include "docwins/view3d.h"
 #include "docwins/view3d_vtk.h"
