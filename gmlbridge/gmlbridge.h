@@ -82,11 +82,13 @@ using GmlGetFeatureXmlDestroyFn = void (*)(WFSGetFeatureXml*& document);
 using GmlFilterCreateFn = WFSFilter* (*)(const WFSFilter* source);
 using GmlFilterDestroyFn = void (*)(WFSFilter*& filter);
 
-// Optional, not one of the eleven: the host's wait call-back, called about
-// every 100 ms while a request of the clients waits for its server; true
-// stops the request (it fails as cancelled). A library without it blocks
-// within its time-outs.
-using GmlRequestWaitFn = bool (*)();
+// Optional, not one of the eleven: the host's wait call-back. A request of
+// the clients tells it once that it begins to wait (phase 0), then calls it
+// about every 100 ms while it waits for its server (phase 1: true stops the
+// request, which fails as cancelled), and tells it once of its end (phase 2:
+// whole, failed or closed). A library without it blocks within its time-outs.
+enum : int { kGmlWaitBegin = 0, kGmlWaitTurn = 1, kGmlWaitEnd = 2 };
+using GmlRequestWaitFn = bool (*)(int phase);
 using GmlSetRequestWaitFn = void (*)(GmlRequestWaitFn wait);
 inline constexpr char kGmlSetRequestWaitName[] = "UtilSetRequestWait";
 

@@ -96,6 +96,8 @@ std::string UpdateLinkAddress() {
     if (address.empty()) address = LoadResString(kStrUpdateAddress);
     if (address.empty()) return "";
     if (address.size() > 255) address.resize(255);
+    // A page of the help (the resource library's own) says how this copy is updated.
+    if (address.find("://") == std::string::npos) return address;
     return address + "/?action=UPDATE" + "&Version=" + kUpdateVersion;
 }
 
@@ -105,5 +107,6 @@ Flag16 UpdateLinkCommand() {
         ReportError(kSevNotice, kMsgNoUpdateAddress);
         return 0;
     }
+    if (address.find("://") == std::string::npos) return HelpOpenPage(address.c_str());
     return ShellOpenFile(address.c_str()) > 32 ? 1 : 0;
 }

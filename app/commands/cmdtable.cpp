@@ -95,10 +95,14 @@ PwlWindow* FocusWindow() {
 }
 
 Flag16 ContextHelp(C) {
+    // The window with the keyboard, else the front document window (a map
+    // takes no keyboard focus of its own).
     PwlWindow* w = FocusWindow();
-    if (!w) return HelpContents(1);
+    if (!w) w = GetFrontWindow();
     std::int32_t kind = 0;
-    GetWindowKind(w, &kind, nullptr);
+    if (w) GetWindowKind(w, &kind, nullptr);
+    // The frame itself (and what has no page) has the contents.
+    if (!w || !WinKindHasHelp(kind)) return HelpContents(1);
     return ShowHelpTopic(1, 131072 + kind);
 }
 

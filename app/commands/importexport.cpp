@@ -285,7 +285,8 @@ enum : int {
     kIdShpProjection = 6,
     kIdShpHelp = 9,
     kIdShpCache = 10,
-    kIdShpCharsetLabel = 11
+    kIdShpCharsetLabel = 11,
+    kIdShpProjectionName = 12
 };
 
 struct ShapefileDialog {
@@ -294,12 +295,23 @@ struct ShapefileDialog {
     bool ok = false;
 };
 
+// The chosen system beside its button: its name in the projection list, else its clause.
+void ShapefileShowProjection(PwlWindow* w, const CoordSysRec* coordSys) {
+    PwlWindow* label = pwl_ctl_get(w, kIdShpProjectionName);
+    if (!label) return;
+    char name[256] = {};
+    if (!CSysListFindName(coordSys, name, sizeof name) && !CoordSysToClause(coordSys, name, sizeof name, 0))
+        name[0] = 0;
+    pwl_win_set_title(label, name);
+}
+
 std::int32_t ShapefileOptionsProc(PwlWindow* w, PwlEvent* e) {
     auto* d = reinterpret_cast<ShapefileDialog*>(pwl_win_get_data(w));
     if (!d) return 1;
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(kStrShapefileOptionsTitle));
         FillCharsetList(w, kIdShpCharset, d->choice->charset);
+        ShapefileShowProjection(w, &d->coordSys);
         if (PwlWindow* box = pwl_ctl_get(w, kIdShpCache))
             pwl_ctl_set_checked(box, d->choice->persistentCache ? 1 : 0);
         return 1;
@@ -323,6 +335,7 @@ std::int32_t ShapefileOptionsProc(PwlWindow* w, PwlEvent* e) {
         case kIdShpProjection: {
             Flag16 changed = 0;
             ChooseCoordSys(&d->coordSys, 1, &changed);
+            ShapefileShowProjection(w, &d->coordSys);
             return 1;
         }
         case kIdShpCache:
@@ -378,14 +391,16 @@ Flag16 ShapefileOptionsDialog(ShapefileRegisterChoice* choice) {
     std::string projection = LoadResString(kStrShapefileProjection),
                 cache = LoadResString(kStrShapefileCache);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 118, 230, "", 0),
+        DialogDef(kPwlTypeModal, 40, 40, 134, 270, "", 0),
         DialogDef(kPwlCtlText, 10, 8, 20, 80, charset.c_str(), kIdShpCharsetLabel),
         DialogDef(kPwlCtlListButton, 8, 84, 80, 180, nullptr, kIdShpCharset),
         DialogDef(kPwlCtlPushButton, 28, 8, 42, 80, projection.c_str(), kIdShpProjection),
-        DialogDef(kPwlCtlCheckBox, 48, 8, 58, 180, cache.c_str(), kIdShpCache),
-        DialogDef(kPwlCtlPushButton, 66, 14, 80, 64, "OK", 1, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 66, 70, 80, 120, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 66, 126, 80, 176, "Help", kIdShpHelp),
+        // The system chosen, by its name.
+        DialogDef(kPwlCtlText, 30, 84, 58, 226, "", kIdShpProjectionName),
+        DialogDef(kPwlCtlCheckBox, 64, 8, 74, 180, cache.c_str(), kIdShpCache),
+        DialogDef(kPwlCtlPushButton, 82, 14, 96, 64, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 82, 70, 96, 120, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 82, 126, 96, 176, "Help", kIdShpHelp),
         PwlControlDef{},
     };
     ShapefileDialog d{choice, choice->coordSys};

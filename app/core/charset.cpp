@@ -825,6 +825,23 @@ std::string CsTextToUtf8(const char* text, std::ptrdiff_t length, CharsetCode co
     return WithoutUpperControls(std::move(s), rep);
 }
 
+bool CsTextNamedToUtf8(const char* name, const char* text, std::size_t length, std::string* out) {
+    out->clear();
+    if (!name || !*name || !text) return false;
+    return IconvAll(name, "UTF-8", text, length, '?', out, nullptr);
+}
+
+bool CsIsUtf8(const char* text, std::size_t length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t i = 0; i < length;) {
+        std::uint32_t cp;
+        const int step = CsUtf8Step(p + i, length - i, &cp);
+        if (cp == 0xFFFFFFFF) return false;
+        i += static_cast<std::size_t>(step);
+    }
+    return true;
+}
+
 std::string CsTextFromUtf8(const char* text, std::ptrdiff_t length, CharsetCode code, int* replaced) {
     if (replaced) *replaced = 0;
     if (!text) return std::string();

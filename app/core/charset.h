@@ -82,6 +82,12 @@ Flag16 CsFromUtf8(const char* text, CharsetCode code, char* out, std::size_t siz
 // for the character; *replaced (when given) counts them.
 std::string CsTextToUtf8(const char* text, std::ptrdiff_t length, CharsetCode code);
 std::string CsTextFromUtf8(const char* text, std::ptrdiff_t length, CharsetCode code, int* replaced);
+// A text in the set an outside name gives (a charset of HTTP or MIME as
+// iconv knows it: "UTF-8", "ISO-8859-1", "windows-1252") as UTF-8; false when
+// the name is not known. Bytes that are no character of the set become "?".
+bool CsTextNamedToUtf8(const char* name, const char* text, std::size_t length, std::string* out);
+// Whether a text is well-formed UTF-8 (plain ASCII is).
+bool CsIsUtf8(const char* text, std::size_t length);
 // Through the system set: what the window layer and the terminal take and give.
 std::string CsSysToUtf8(const char* text, std::ptrdiff_t length);
 std::string CsSysFromUtf8(const char* text, std::ptrdiff_t length, int* replaced);

@@ -4,6 +4,8 @@
 #include <locale.h>
 #include <time.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -138,7 +140,19 @@ void* BinarySearch(const void* key, const void* array, std::size_t count, std::s
 
 double RoundToStep(double value, double step) {
     if (step == 0) return value;
-    return step * std::floor((value + step / 2) / step);
+    // step x floor((value + step / 2) / step), worked so that a value given in
+    // decimals lands on its step exactly: 78.6 / 0.1 is 785.99999999999994,
+    // and 786 x 0.1 is 78.600000000000009, above the value.
+    const double q = value / step + 0.5;
+    double n = std::floor(q);
+    const double whole = std::nearbyint(q);
+    if (std::fabs(q - whole) <= 64 * DBL_EPSILON * std::max(1.0, std::fabs(q))) n = whole;
+    // A step that is the inverse of a whole number (0.1, 0.25) divides by it,
+    // which rounds the multiple once, to the double nearest the decimal.
+    const double inverse = std::nearbyint(1 / step);
+    if (std::fabs(step) < 1 && inverse != 0 && std::fabs(inverse * step - 1) <= 4 * DBL_EPSILON)
+        return n / inverse;
+    return n * step;
 }
 
 std::int16_t AddShortSat(std::int16_t a, std::int16_t b) {

@@ -16,6 +16,7 @@
 #include "coordsys/units.h"
 #include "coordsys/xform.h"
 #include "core/errors.h"
+#include "core/messages.h"
 #include "core/platform.h"
 #include "docwins/view3d.h"
 #include "docwins/view3d_vtk.h"
@@ -568,9 +569,13 @@ void View3DSetTitle(PwlWindow* window, View3DRec* rec) {
     std::vector<std::string> names;
     if (rec->variant == 2) {
         names.push_back(rec->prismTable ? rec->prismTable->alias : rec->prismLayerName);
-    } else {
-        for (const View3DGridLayer& g : rec->grids) names.push_back(g.table ? g.table->alias : g.name);
+        // A prism map is titled by its value: "Zones Prism Map Pop".
+        const std::string word = std::string(LoadResString(kStrPrismWindowWord)) + " " +
+                                 (rec->expressionText.empty() ? "Expr" : rec->expressionText);
+        WinSetKindTitle(window, kView3DKind, View3DTitleNames(names).c_str(), word.c_str());
+        return;
     }
+    for (const View3DGridLayer& g : rec->grids) names.push_back(g.table ? g.table->alias : g.name);
     WinSetKindTitle(window, kView3DKind, View3DTitleNames(names).c_str());
 }
 

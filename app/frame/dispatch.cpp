@@ -170,7 +170,9 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         event = &scroll;
     }
 
-    if (gPaintSuppressed && event->kind == kPwlEvUpdate) {
+    // The status bar's drawing waits on nothing: it says what the wait is.
+    if (gPaintSuppressed && event->kind == kPwlEvUpdate && kind != kWinKindStatusBar &&
+        kind != kWinKindStatusPopup) {
         WindowRec* r = WinGetRecord(window);
         if (!r) return 0;
         FillBackground(window, r);

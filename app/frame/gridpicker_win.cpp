@@ -6,6 +6,8 @@
 #include "dialogs/piccontrol.h"
 #include "draw/bitmap.h"
 #include "frame/gridpicker.h"
+#include "frame/winhelpers.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -47,19 +49,6 @@ PwlRect GridPlace(const PickerRec* r) {
     return PickerPopupRect(*r, control, screenHeight > 0 ? screenHeight : 30000, GridScrollBarWidth());
 }
 
-// Only the popup being made: no caption, a plain border, over every window.
-PwlAttrValue gGridSavedHook = 0;
-int32_t GridCreateIntercept(void*, void*, void*, void* style, void*, void*, void*, void*, void*, void*, void*,
-                            void*) {
-    if (auto* s = static_cast<uint32_t*>(style)) {
-        *s &= ~(PWLN_WS_CAPTION | PWLN_WS_SYSMENU | PWLN_WS_SIZEBOX | PWLN_WS_MINBOX | PWLN_WS_MAXBOX |
-                PWLN_WS_DLGFRAME | PWLN_WS_HSCROLL | PWLN_WS_VSCROLL);
-        *s |= PWLN_WS_BORDER | PWLN_WS_TOPMOST;
-    }
-    pwl_attr_set(nullptr, kPwlAttrCreateHook, gGridSavedHook);
-    return 0;
-}
-
 void GridScrollBarSet(PickerRec* r) {
     if (!r->scrollBar) return;
     if (r->visibleRows < r->rows) {
@@ -80,17 +69,13 @@ PwlRect GridClientOf(const PwlRect& outer) {
 
 bool GridCreate(PickerRec* r) {
     const PwlRect client = GridClientOf(GridPlace(r));
-    gGridSavedHook = pwl_attr_get(nullptr, kPwlAttrCreateHook);
-    int32_t (*intercept)(void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*) =
-        GridCreateIntercept;
-    pwl_attr_set(nullptr, kPwlAttrCreateHook, reinterpret_cast<PwlAttrValue>(intercept));
+    // Only the popup being made: no caption, a plain border, over every window.
+    NextWindowPopup popup(PWLN_WS_BORDER | PWLN_WS_TOPMOST);
     pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 1);
     PwlWindow* w = pwl_win_create(
         kPwlTypePlain, &client, "", 0, GridScreen(), kPwlWinNoMenu | kPwlWinInvisible, kGridEvents,
         reinterpret_cast<void*>(&MatrixPickerEventHandler), reinterpret_cast<PwlAttrValue>(r));
     pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 0);
-    if (pwl_attr_get(nullptr, kPwlAttrCreateHook) == reinterpret_cast<PwlAttrValue>(intercept))
-        pwl_attr_set(nullptr, kPwlAttrCreateHook, gGridSavedHook);
     if (!w) return false;
     r->popup = w;
     if (r->scrolling) {

@@ -19,7 +19,9 @@
 #include "core/path.h"
 #include "core/platform.h"
 #include "core/strings.h"
+#include "frame/helpfind.h"
 #include "frame/menus.h"
+#include "frame/shellpolicy.h"
 #include "frame/statusbar.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_help.h"
@@ -91,6 +93,26 @@ std::string EntityText(const std::string& name) {
     return "&" + name + ";";
 }
 
+// The value of an attribute of a tag's text ("a href=\"301.html\""); empty when none.
+std::string AttributeOf(const std::string& tag, const char* name) {
+    std::string lower = tag;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string key = std::string(name) + "=";
+    for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(lower[at - 1]))) continue;
+        std::size_t v = at + key.size();
+        if (v >= tag.size()) return {};
+        if (tag[v] == '"' || tag[v] == '\'') {
+            std::size_t end = tag.find(tag[v], v + 1);
+            return end == std::string::npos ? std::string() : tag.substr(v + 1, end - v - 1);
+        }
+        std::size_t end = v;
+        while (end < tag.size() && !std::isspace(static_cast<unsigned char>(tag[end]))) ++end;
+        return tag.substr(v, end - v);
+    }
+    return {};
+}
+
 bool IsBlockTag(const std::string& tag) {
     static const char* const kBlocks[] = {"p",  "br", "div", "li", "ul",    "ol",  "h1", "h2", "h3",
                                           "h4", "h5", "h6",  "tr", "table", "pre", "dt", "dd", "blockquote"};
@@ -101,11 +123,15 @@ bool IsBlockTag(const std::string& tag) {
 
 }  // namespace
 
-Flag16 HelpPageText(const char* html, std::string* title, std::string* text) {
+Flag16 HelpPageText(const char* html, std::string* title, std::string* text, std::string* links) {
     if (!html || !title || !text) return 0;
     title->clear();
     text->clear();
+    if (links) links->clear();
     std::string out, line;
+    // What the line being read leads to: its first link's target; one line of
+    // them for each line of the text.
+    std::string lineLink, linkLines;
     bool inTitle = false, skip = false;
     auto endLine = [&](bool blank) {
         std::size_t start = line.find_first_not_of(' ');
@@ -116,9 +142,13 @@ Flag16 HelpPageText(const char* html, std::string* title, std::string* text) {
         if (!trimmed.empty()) {
             out += trimmed;
             out += '\n';
+            linkLines += lineLink + '\n';
         }
-        if (blank && !out.empty() && out.compare(out.size() > 1 ? out.size() - 2 : 0, 2, "\n\n") != 0)
+        lineLink.clear();
+        if (blank && !out.empty() && out.compare(out.size() > 1 ? out.size() - 2 : 0, 2, "\n\n") != 0) {
             out += '\n';
+            linkLines += '\n';
+        }
     };
     for (const char* p = html; *p;) {
         if (*p == '<') {
@@ -132,6 +162,7 @@ Flag16 HelpPageText(const char* html, std::string* title, std::string* text) {
                  i < tag.size() && std::isalnum(static_cast<unsigned char>(tag[i])); ++i)
                 name += static_cast<char>(std::tolower(static_cast<unsigned char>(tag[i])));
             if (name == "title") inTitle = !ending;
+            if (name == "a" && !ending && lineLink.empty()) lineLink = AttributeOf(tag, "href");
             if (name == "style" || name == "script" || name == "head") skip = !ending && name != "head";
             if (IsBlockTag(name)) {
                 endLine(name == "p" || name[0] == 'h' || name == "ul" || name == "ol" || name == "table");
@@ -161,7 +192,11 @@ Flag16 HelpPageText(const char* html, std::string* title, std::string* text) {
         }
     }
     endLine(false);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
+    while (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+        if (!linkLines.empty()) linkLines.pop_back();
+    }
+    if (links) *links = linkLines;
     // The page is UTF-8; the program's texts are in the system character set.
     std::vector<char> converted(out.size() + 1);
     if (CsFromUtf8(out.c_str(), SysCharset(), converted.data(), converted.size()))
@@ -175,6 +210,9 @@ Flag16 HelpPageText(const char* html, std::string* title, std::string* text) {
 
 namespace {
 
+// The page the program's own help window shows, whose links are read from its folder.
+std::string gOwnWindowPage;
+
 // Shows a page in the window layer's help viewer: the program's own help
 // window, for a desktop with nothing that shows HTML.
 Flag16 ShowInOwnWindow(const char* path) {
@@ -187,10 +225,12 @@ Flag16 ShowInOwnWindow(const char* path) {
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) return 0;
-    std::string title, text;
-    if (!HelpPageText(html.c_str(), &title, &text)) return 0;
+    std::string title, text, links;
+    if (!HelpPageText(html.c_str(), &title, &text, &links)) return 0;
+    gOwnWindowPage = path;
+    pwl_help_set_follow(HelpFollowLink);
     return pwl_help_show_page(title.empty() ? LoadResString(kStrHelpWindowTitle) : title.c_str(),
-                              text.c_str());
+                              text.c_str(), links.c_str());
 }
 
 const char* HelpFolderOf(int32_t kind) {
@@ -234,6 +274,12 @@ Flag16 HelpTopicPath(int32_t kind, int32_t topic, char* out, int size) {
         StrCopyBounded(out, folder, size);
         return 1;
     }
+    // A window kind without a topic of the table may have a page of its
+    // context-help number (a map window's is 131073.html).
+    if (topic >= 131072 && topic < 131072 + 32 && !HelpTopicForKind(topic - 131072)) {
+        std::snprintf(out, size, "%s/%ld.html", folder, static_cast<long>(topic));
+        if (Exists(out, false)) return 1;
+    }
     std::snprintf(out, size, "%s/%ld.html", folder, static_cast<long>(HelpMapTopic(topic)));
     if (Exists(out, false)) return 1;
     std::snprintf(out, size, "%s/index.html", folder);
@@ -266,21 +312,58 @@ void HelpQuit() {
 }
 
 Flag16 HelpContents(int32_t kind) {
+    // The viewer's own help: how the help is used.
+    if (kind == kHelpKindViewer) return HelpOpenPage(kHelpViewerPage);
     return ShowHelpTopic(kind, 0);
 }
 
-Flag16 HelpOpenPage(const char* name) {
-    const char* folder = HelpFolderOf(1);
-    if (!folder || !name || !name[0] || std::strchr(name, '/')) return 0;
-    char path[600];
-    std::snprintf(path, sizeof path, "%s/%s", folder, name);
-    if (!Exists(path, false)) return 0;
-    return gOpener ? gOpener(path) : 0;
+const char* HelpPagesFolder() {
+    return HelpFolderOf(1);
 }
 
-Flag16 HelpSearch(const char*) {
+Flag16 HelpPagePath(const char* name, char* out, int size) {
+    if (!out || size <= 0) return 0;
+    out[0] = 0;
+    const char* folder = HelpFolderOf(1);
+    if (!folder || !name || !name[0] || std::strchr(name, '/') || std::strcmp(name, "..") == 0) return 0;
+    std::snprintf(out, size, "%s/%s", folder, name);
+    return Exists(out, false) ? 1 : 0;
+}
+
+Flag16 HelpOpenPage(const char* name) {
+    char path[600];
+    if (!HelpPagePath(name, path, sizeof path)) {
+        ReportError(kSevError, kMsgHelpPageUnreadable, name ? name : "");
+        return 0;
+    }
+    return HelpShowPage(path);
+}
+
+Flag16 HelpFollowLink(const char* target) {
+    if (!target) {
+        char contents[600];
+        return HelpTopicPath(1, 0, contents, sizeof contents) && ShowInOwnWindow(contents) ? 1 : 0;
+    }
+    std::string page = target;
+    page = page.substr(0, page.find('#'));
+    if (page.empty()) return 0;
+    // Pages of the web are the desktop's to show.
+    if (page.find("://") != std::string::npos || page.rfind("mailto:", 0) == 0)
+        return ShellOpenFile(page.c_str()) > 32 ? 1 : 0;
+    // Other links name pages beside the one shown.
+    std::size_t slash = gOwnWindowPage.rfind('/');
+    if (page.find('/') != std::string::npos || page == ".." || slash == std::string::npos) return 0;
+    std::string path = gOwnWindowPage.substr(0, slash + 1) + page;
+    if (Exists(path.c_str(), false) && ShowInOwnWindow(path.c_str())) return 1;
+    char name[600];
+    PathFromOs(path.c_str(), name, sizeof name);
+    ReportError(kSevError, kMsgHelpPageUnreadable, name);
+    return 0;
+}
+
+Flag16 HelpSearch(const char* keyword) {
     if (gUnavailable) return 0;
-    return ShowHelpTopic(1, 0);
+    return HelpFindDialog(keyword);
 }
 
 Flag16 HelpSetAltFile(const char* path, int open) {

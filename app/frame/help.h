@@ -8,6 +8,8 @@
 #include "core/types.h"
 
 enum : int32_t { kHelpKindViewer = 2, kHelpKindAlternative = 4 };
+// The page of the viewer's own help (how the help is used).
+inline constexpr const char* kHelpViewerPage = "usinghelp.html";
 
 // Finds the help folder (the program's "help" folder). 1 when it exists.
 Flag16 HelpInit();
@@ -24,11 +26,21 @@ Flag16 HelpShowPage(const char* path);
 void HelpQuit();
 // The text of an HTML page as the help window shows it (UTF-8 in, the
 // system character set out): its title, and its text with a line per
-// paragraph, heading or list item. 0 for a null page.
-Flag16 HelpPageText(const char* html, std::string* title, std::string* text);
+// paragraph, heading or list item. With links, a line for each line of the
+// text: the target of its first link, empty when it has none. 0 for a null page.
+Flag16 HelpPageText(const char* html, std::string* title, std::string* text, std::string* links = nullptr);
+// The contents of the main help (1, or the alternative help, 4), or how the help is used (2).
 Flag16 HelpContents(int32_t kind);
-// A page of the help folder by its file name ("shortcuts.html").
+// The folder of the main help's pages; null while help is unavailable.
+const char* HelpPagesFolder();
+// A page of the help folder by its file name ("keys.html"): its path, 1 when it exists.
+Flag16 HelpPagePath(const char* name, char* out, int size);
+// Shows a page of the help folder by its file name; a missing one is reported.
 Flag16 HelpOpenPage(const char* name);
+// Follows a link of the program's own help window: a page beside the one it
+// shows, a web address (the desktop's), or with null the contents.
+Flag16 HelpFollowLink(const char* target);
+// The finder: the topics whose page holds the keyword, to choose one from.
 Flag16 HelpSearch(const char* keyword);
 // A program's own help folder or page; null clears it. With open it is shown at once.
 Flag16 HelpSetAltFile(const char* path, int open);

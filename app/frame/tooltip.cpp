@@ -6,6 +6,7 @@
 #include "core/strings.h"
 #include "frame/statusbar.h"
 #include "frame/winhelpers.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -108,8 +109,13 @@ Flag16 Arm(PwlWindow* window, const char* text, const PwlRect* rect, int quick, 
     gTip.owner = window;
     StrCopyBounded(gTip.text, text ? text : "", sizeof gTip.text);
     PwlRect zero{0, 0, 0, 0};
-    gTip.window = pwl_win_create(kPwlTypePlain, &zero, gTip.text, 0, FrameScreenWindow(),
-                                 kPwlWinInvisible | kPwlWinNoMenu, 0, nullptr, 0);
+    {
+        // A bordered popup of the tooltip kind: the window manager does not
+        // take it for a window of its own.
+        NextWindowPopup popup(PWLN_WS_POPUP | PWLN_WS_BORDER | PWLN_WS_TOOLTIP);
+        gTip.window = pwl_win_create(kPwlTypePlain, &zero, gTip.text, 0, FrameScreenWindow(),
+                                     kPwlWinInvisible | kPwlWinNoMenu, 0, nullptr, 0);
+    }
     if (!gTip.window) return 0;
     gTip.visible = false;
     SetTimer(shortDelay ? kTooltipShortDelay : kTooltipLongDelay);

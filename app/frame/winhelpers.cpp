@@ -108,7 +108,34 @@ int32_t ModelessIntercept(void*, void*, void*, void* style, void*, void*, void*,
     pwl_attr_set(nullptr, kPwlAttrCreateHook, gSavedHook);
     return 0;
 }
+// The style a NextWindowPopup adds and the hook it stands in front of.
+uint32_t gNextStyleAdd = 0;
+PwlAttrValue gNextStyleSavedHook = 0;
+int32_t NextStyleIntercept(void*, void*, void*, void* style, void*, void*, void*, void*, void*, void*, void*,
+                           void*) {
+    constexpr uint32_t kNotOnPopups = PWLN_WS_CAPTION | PWLN_WS_SYSMENU | PWLN_WS_SIZEBOX | PWLN_WS_MINBOX |
+                                      PWLN_WS_MAXBOX | PWLN_WS_DLGFRAME | PWLN_WS_HSCROLL | PWLN_WS_VSCROLL;
+    if (auto* s = static_cast<uint32_t*>(style)) *s = (*s & ~kNotOnPopups) | gNextStyleAdd;
+    pwl_attr_set(nullptr, kPwlAttrCreateHook, gNextStyleSavedHook);
+    return 0;
+}
+using NextStyleHook = int32_t (*)(void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*,
+                                  void*);
 }  // namespace
+
+NextWindowPopup::NextWindowPopup(uint32_t add) {
+    gNextStyleAdd = add;
+    gNextStyleSavedHook = pwl_attr_get(nullptr, kPwlAttrCreateHook);
+    NextStyleHook hook = NextStyleIntercept;
+    pwl_attr_set(nullptr, kPwlAttrCreateHook, reinterpret_cast<PwlAttrValue>(hook));
+}
+
+NextWindowPopup::~NextWindowPopup() {
+    // Nothing was made: the hook that stood before comes back.
+    NextStyleHook hook = NextStyleIntercept;
+    if (pwl_attr_get(nullptr, kPwlAttrCreateHook) == reinterpret_cast<PwlAttrValue>(hook))
+        pwl_attr_set(nullptr, kPwlAttrCreateHook, gNextStyleSavedHook);
+}
 
 PwlWindow* ModelessWindowCreate(const PwlRect* rect, const char* title, uint32_t flags, void* handler,
                                 std::intptr_t data) {

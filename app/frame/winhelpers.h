@@ -38,6 +38,18 @@ int32_t ListBoxItemHeight(PwlWindow* list, int32_t index);
 // Whether the window was made with a horizontal or vertical scroll bar.
 Flag16 WinHasScrollStyle(PwlWindow* window);
 
+// While one lives, the next window the layer makes (only that one) is a
+// popup of the frame's own making (a drop-down, a tooltip): no caption and
+// its boxes, no sizing or dialog frame, no scroll bars, and the style bits
+// `add` (PWLN_WS_...) besides.
+class NextWindowPopup {
+  public:
+    explicit NextWindowPopup(uint32_t add);
+    ~NextWindowPopup();
+    NextWindowPopup(const NextWindowPopup&) = delete;
+    NextWindowPopup& operator=(const NextWindowPopup&) = delete;
+};
+
 // A modeless top-level window owned by the frame (or by the outside window
 // that owns the program's dialogs), with a caption and a close box only.
 // The handler takes every event; null when the window cannot be made.

@@ -293,7 +293,7 @@ void WinGetTitle(int kind, PwlWindow* window, char* buffer, int size) {
     if (kind == kWinKindLegend && !IsWindowOfKind(window, kWinKindLegend)) WinTitleFormat(buffer, size);
 }
 
-void WinSetKindTitle(PwlWindow* window, int kind, const char* name) {
+void WinSetKindTitle(PwlWindow* window, int kind, const char* name, const char* ownWord) {
     WindowRec* r = FindWindowRec(window);
     if (!r) return;
     char title[100];
@@ -305,9 +305,10 @@ void WinSetKindTitle(PwlWindow* window, int kind, const char* name) {
                    : kind == kWinKindGraph   ? kStrGraphTitleWord
                    : kind == kWinKind3D      ? kStrGridWindowWord
                                              : 0;
-        if (word) {
+        if (word || ownWord) {
             char suffix[64];
-            StrCopyBounded(suffix, LoadResString(static_cast<MessageId>(word)), sizeof suffix);
+            StrCopyBounded(suffix, ownWord ? ownWord : LoadResString(static_cast<MessageId>(word)),
+                           sizeof suffix);
             std::size_t n = std::strlen(title);
             std::snprintf(title + n, sizeof title - n, "%s%s", n ? " " : "", suffix);
         }

@@ -153,7 +153,9 @@ void WinTitleFormat(char* title, int size);
 void WinTitleFormatOld(char* title, int size);
 // The base title from a name and the kind's word (not after an explicit
 // title), numbered against equal titles.
-void WinSetKindTitle(PwlWindow* window, int kind, const char* name);
+// The window's title: the name, then (unless the title was set by hand) the
+// kind's word, or `word` when given (a prism map names itself and its value).
+void WinSetKindTitle(PwlWindow* window, int kind, const char* name, const char* word = nullptr);
 // The automatic title of a window of a kind the registry names itself (the
 // frame, the tool windows); a window of any other kind keeps its title.
 void WinSetTitleByKind(PwlWindow* window, int kind);

@@ -645,10 +645,8 @@ Flag16 ApplyHelp(const SetWindowWork& w) {
         }
         if (ok) HelpSelectFile();
     }
-    if (ok && (w.has & kHasHelpContents))
-        HelpContents(w.helpFile == 1 ? kHelpKindAlternative : kHelpKindViewer);
-    if (ok && (w.has & kHasHelpTopic))
-        ShowHelpTopic(w.helpFile == 1 ? kHelpKindAlternative : kHelpKindViewer, w.helpTopic);
+    if (ok && (w.has & kHasHelpContents)) HelpContents(w.helpFile == 1 ? kHelpKindAlternative : 1);
+    if (ok && (w.has & kHasHelpTopic)) ShowHelpTopic(w.helpFile == 1 ? kHelpKindAlternative : 1, w.helpTopic);
     // There is no help window of our own to show or hide: help opens in the desktop's browser.
     return ok;
 }

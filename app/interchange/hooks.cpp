@@ -1,8 +1,14 @@
 #include "interchange/hooks.h"
 
+#include <cstdint>
+#include <string>
+
+#include "core/messages.h"
+#include "core/utils.h"
 #include "draw/drawbusy.h"
 #include "draw/text.h"
 #include "frame/dispatch.h"
+#include "frame/statusbar.h"
 #include "frame/timers.h"
 #include "frame/winwrap.h"
 #include "interchange/autoapps.h"
@@ -18,6 +24,7 @@
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "res/msgids.h"
 
 namespace {
 InterchangeHooks gHooks{};
@@ -36,20 +43,61 @@ void AppEnded(void* app) {
     SearchResultsFree(static_cast<AppRec*>(app), 0);
 }
 
-// The wait of the GML library's requests: the desktop stays drawn, the wait
-// cursor shows and Esc stops the request.
-bool OgcRequestWait() {
+// A request's wait on the desktop: the holds of the user's input it took,
+// when it began, and the status bar's message it put aside.
+struct OgcWaitState {
+    int holds = 0;
+    std::uint32_t begun = 0;
+    bool told = false;
+    std::string kept;
+};
+OgcWaitState gOgcWait;
+// A request that waits this long (hundredths) says in the status bar how to stop it.
+constexpr std::uint32_t kOgcWaitTellAfter = 50;
+
+// The wait of the GML library's requests. From a request's begin to its end
+// the user's input is held: no window acts on it while the request runs
+// from inside one of them (a dialog's button, a map's paint), so none is
+// closed under its own feet. The windows stay drawn, the wait cursor shows,
+// and Esc stops the request at once; what else was typed or clicked reaches
+// its window after the request.
+bool OgcRequestWait(int phase) {
     // Without windows nothing waits for the user: the time-outs end a dead server.
     if (pwl_app_is_headless() || !pwl_app_get_instance()) return false;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (phase == kGmlWaitBegin) {
+        if (d->hold_input) {
+            d->hold_input(1);
+            ++gOgcWait.holds;
+        }
+        gOgcWait.begun = TickCount100();
+        CursorBeginWait();
+        return false;
+    }
+    if (phase == kGmlWaitEnd) {
+        if (gOgcWait.holds > 0 && d->hold_input) {
+            --gOgcWait.holds;
+            d->hold_input(0);
+        }
+        if (gOgcWait.told) StatusBarSetMessage(gOgcWait.kept.c_str());
+        gOgcWait.told = false;
+        return false;
+    }
     CursorBeginWait();
+    // A request that does not answer soon says how to stop it.
+    if (!gOgcWait.told && TickCount100() - gOgcWait.begun >= kOgcWaitTellAfter) {
+        gOgcWait.kept = StatusBarMessage();
+        gOgcWait.told = true;
+        StatusBarSetMessage(LoadResString(kMsgOgcRequestWaiting));
+    }
     // What the toolkit has for the windows is taken in: paints of the
-    // documents wait for the answer (their drawing may be the one waiting);
-    // input waits in the queue, but Esc stops the request.
+    // documents wait for the answer (their drawing may be the one waiting).
     const Flag16 held = FramePaintSuppressed();
     FrameSetPaintSuppressed(1);
-    pwl_native_driver()->process_input();
+    d->process_input();
     FrameSetPaintSuppressed(held);
-    return KeyPressedWhileForeground(0) != 0;
+    const bool escape = d->take_held_key && d->take_held_key(PWLK_ESCAPE);
+    return escape || KeyPressedWhileForeground(0) != 0;
 }
 
 // A text's block in a font as the text layout measures it, on the program's

@@ -144,7 +144,8 @@ Flag16 OpenTableStatement() {
         }
     }
 
-    // Window text from outside reads its tables, never edits them.
+    // Window text from outside reads its tables, never edits them, and never
+    // opens one that would connect to a server.
     if (WindowTextRestricted()) readOnly = 1;
     // A table found on the search path is opened from there.
     SearchPathRec* search = SearchPathLoad();
@@ -159,7 +160,8 @@ Flag16 OpenTableStatement() {
                                      .interactive = static_cast<std::int16_t>(interactive != 0),
                                      .readOnly = static_cast<std::int16_t>(readOnly != 0),
                                      .noSave = static_cast<std::int16_t>(noSave != 0),
-                                     .password = password.empty() ? nullptr : password.c_str()});
+                                     .password = password.empty() ? nullptr : password.c_str(),
+                                     .localOnly = static_cast<std::int16_t>(WindowTextRestricted() ? 1 : 0)});
     std::fill(password.begin(), password.end(), '\0');
     if (!ok) return ok;
     if (viewAutomatic) {

@@ -3,7 +3,7 @@
 // columns, the map, browser, graph, layout and legend statements, themes,
 // labels and the window settings, the variables they use, and the Run Command
 // of a layout's text. Nothing that runs programs, deletes, writes or saves
-// files, opens connections or loads code.
+// files, opens connections (a server table included) or loads code.
 #include "kestrel/wintext.h"
 
 #include <cstring>
@@ -61,9 +61,17 @@ constexpr const char* kSetInsideAddColumn = "to";
 // Functions that reach outside the program: a server or another program.
 const char* const kOutsidePrefixes[] = {"server_", "dde"};
 
+// Functions that write files (a temporary name is made as an empty file, in
+// any folder the text names), by their names without the "$".
+const char* const kFileWriters[] = {"tempfilename"};
+
 bool ReachesOutside(const std::string& lower) {
     for (const char* prefix : kOutsidePrefixes)
         if (lower.compare(0, std::strlen(prefix), prefix) == 0) return true;
+    std::string bare = lower;
+    if (!bare.empty() && bare.back() == '$') bare.pop_back();
+    for (const char* name : kFileWriters)
+        if (bare == name) return true;
     return false;
 }
 

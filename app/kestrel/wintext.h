@@ -3,8 +3,9 @@
 // clipboard, which any program may own): it runs restricted to the statements
 // a window's workspace text is made of. The whole text is looked at before
 // any of it runs; while it runs, every statement is checked again (and the
-// text a Run Command of it builds), its tables open read-only and no function
-// that reaches outside the program may be called.
+// text a Run Command of it builds), its tables open read-only (a table whose
+// rows come from a server not at all) and no function that reaches outside
+// the program (a server, another program, a file it writes) may be called.
 #include <string>
 
 #include "core/types.h"

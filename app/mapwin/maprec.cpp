@@ -51,6 +51,23 @@
 
 namespace {
 
+// The first view of a map leaves room beyond its objects' extent, so that a
+// symbol or a wide line on the extent's edge is drawn whole, not cut by the
+// window's edge: so many pixels on each side of the window.
+constexpr int kFirstViewMargin = 12;
+
+void MapWinLeaveRoomAtEdges(PwlWindow* window, DRect* view) {
+    int width = 0, height = 0;
+    MapSysClientSize(window, &width, &height);
+    if (width <= 4 * kFirstViewMargin || height <= 4 * kFirstViewMargin) return;
+    const double dx = (view->x2 - view->x1) * kFirstViewMargin / (width - 2 * kFirstViewMargin);
+    const double dy = (view->y2 - view->y1) * kFirstViewMargin / (height - 2 * kFirstViewMargin);
+    view->x1 -= dx;
+    view->x2 += dx;
+    view->y1 -= dy;
+    view->y2 += dy;
+}
+
 // How far (in the layers' extents, each way) the cosmetic objects of a planar map may lie.
 constexpr double kCosmeticRoom = 50;
 
@@ -291,6 +308,7 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
     if (!c->clip) MapWinClipAlloc(&c->clip);
     DRect initial{};
     MapWinComputeBounds(rec, &initial, 0);
+    MapWinLeaveRoomAtEdges(window, &initial);
     c->cosmeticLayer = MapWinCreateCosmeticLayer(rec);
     if (!c->cosmeticLayer) {
         ReportError(kSevError, kMsgCosmeticLayerFailed);

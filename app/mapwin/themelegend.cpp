@@ -1,5 +1,6 @@
 #include "mapwin/themelegend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,13 @@ std::int32_t Px(PwlWindow* w, double points) {
 }
 std::int32_t Py(PwlWindow* w, double points) {
     return LegendPointsToPixelsY(w, points);
+}
+
+// The gap between a row's sample and its label, and around them: the font's
+// leading, at least a point and a half (two pixels on the screen), so that on
+// a page printed at a fine resolution the sample does not touch its label.
+std::int32_t RowGap(PwlWindow* w, const FontLines& f) {
+    return std::max(f.leading, Px(w, 1.5));
 }
 
 bool IsBlank(char c) {
@@ -321,7 +329,7 @@ Flag16 ThmLegendLayout(PwlWindow* w, const ThmLegendTheme* theme, std::int16_t s
                        std::int32_t* width, double scale) {
     const FontLines f = SelectFont(w, &theme->textFont);
     const std::int32_t lh = f.Height();
-    const std::int32_t g = f.leading > 2 ? f.leading : 2, G = 2 * g;
+    const std::int32_t g = RowGap(w, f), G = 2 * g;
     const std::uint32_t flags = theme->legendFlags;
     const std::int32_t kind = theme->kind;
     std::int32_t s = 0;
@@ -437,7 +445,7 @@ void ThmLegendDrawRow(std::int32_t row, PwlWindow* w, const ThmLegendTheme* them
     if (!e || !(e->flags & 1)) return;
     const FontLines f = SelectFont(w, &theme->textFont);
     const std::int32_t a = f.ascent, lh = f.Height();
-    const std::int32_t g = f.leading > 2 ? f.leading : 2, G = 2 * g;
+    const std::int32_t g = RowGap(w, f), G = 2 * g;
     std::int32_t h = lh;
     const std::int32_t x0 = left + c->gap;
     auto sampleTop = [&] { return *y + h / 2 - a / 2 - 1; };

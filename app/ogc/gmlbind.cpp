@@ -63,9 +63,9 @@ void* LoadAndStart(GmlUtilTermFn* term) {
 }
 
 // The wait of the library's requests: the desktop's, when one is shown.
-bool GmlRequestWait() {
+bool GmlRequestWait(int phase) {
     const OgcHooks* hooks = OgcGetHooks();
-    return hooks->requestWait ? hooks->requestWait() : false;
+    return hooks->requestWait ? hooks->requestWait(phase) : false;
 }
 
 // The two inserts as terminated texts of at most 511 characters.

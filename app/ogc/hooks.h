@@ -11,10 +11,11 @@
 struct FontStyle;
 
 struct OgcHooks {
-    // One turn of a request's wait (about every 100 ms): true when the user
-    // stopped it. Empty: nothing waits for the user; the time-outs end a
-    // dead server (false).
-    bool (*requestWait)();
+    // A request of the GML library's clients: its begin (phase 0), one turn
+    // of its wait (phase 1, about every 100 ms: true when the user stopped
+    // it) and its end (phase 2), as gmlbridge.h numbers them. Empty: nothing
+    // waits for the user; the time-outs end a dead server (false).
+    bool (*requestWait)(int phase);
     // The block a text takes in the font on the program's measuring window
     // (its width and height in pixels) and the font's leading, ascent and
     // descent; false when it cannot be measured.

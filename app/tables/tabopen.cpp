@@ -376,6 +376,11 @@ Flag16 OpenTableDefinition(const OpenTableRequest& request) {
             FreeBase(b);
             return 1;
         }
+        if (ok && request.localOnly && b->linked) {
+            // Before the driver opens it: a live table connects as it opens.
+            ReportError(kSevError, kMsgPasteServerTableRefused, name);
+            ok = 0;
+        }
         if (ok) {
             // An Access database's password stays in memory with the table.
             if (b->file.driverType == kDriverAccess && request.password)

@@ -17,6 +17,7 @@ struct OpenTableRequest {
     std::int16_t counted = 0;        // an open that a matching close takes back (layers, sheets)
     std::int16_t noSave = 0;         // the table is never saved (kept on the table record)
     const char* password = nullptr;  // an Access database's password
+    std::int16_t localOnly = 0;      // a table linked to a server or read live from one is refused
 };
 
 // 1 when the table is open (newly or already); 0 after a report. The table

@@ -93,6 +93,11 @@ HttpSession* OgcOpenSession() {
     PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, "", 0, kOgcUnverifiedSetting, kRegReadText);
     ReadRegistryValue(hosts, sizeof hosts);
     HttpSessionSetUnverifiedHosts(session, hosts);
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, kOgcAnswerLimitDefault,
+                        kOgcAnswerLimitSetting, kRegReadNumber);
+    const std::int32_t megabytes = ReadRegistryValue(nullptr, 0);
+    HttpSessionSetAnswerLimit(
+        session, static_cast<std::int64_t>(megabytes > 0 ? megabytes : kOgcAnswerLimitDefault) << 20);
     return session;
 }
 
@@ -490,8 +495,10 @@ bool WFSClient::RetrieveErrors(UtilErrorRetrieveCallback callback) {
 extern "C" GML_EXPORT void UtilSetRequestWait(GmlRequestWaitFn wait);
 namespace {
 GmlRequestWaitFn gOgcHostWait = nullptr;
-int OgcWaitThroughHost() {
-    return gOgcHostWait && gOgcHostWait() ? 1 : 0;
+int OgcWaitThroughHost(int phase) {
+    static_assert(int{kGmlWaitBegin} == int{kHttpWaitBegin} && int{kGmlWaitTurn} == int{kHttpWaitTurn} &&
+                  int{kGmlWaitEnd} == int{kHttpWaitEnd});
+    return gOgcHostWait && gOgcHostWait(phase) ? 1 : 0;
 }
 }  // namespace
 void UtilSetRequestWait(GmlRequestWaitFn wait) {

@@ -41,6 +41,9 @@ void ReleaseRasterEngine();
 
 // The setting that names the servers whose certificates are not checked.
 inline constexpr char kOgcUnverifiedSetting[] = "HttpUnverifiedServers";
+// The setting of the most megabytes an answer of a server may have, and its default.
+inline constexpr char kOgcAnswerLimitSetting[] = "HttpMaxAnswerSize";
+inline constexpr std::int32_t kOgcAnswerLimitDefault = 1024;
 
 class WMSClientImpl final : public WMSClient, public UtilHeapObject {
   public:

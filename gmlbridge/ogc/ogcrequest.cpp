@@ -137,14 +137,19 @@ UtilString OgcJoinExceptions(XmlNodeListWrapper* list) {
     return message;
 }
 
-// Reads an answer file in blocks until a block is an HTML page: the text
-// read, and whether one was.
+// The most of an answer a message shows: the rest of a long answer is no news.
+constexpr std::size_t kOgcCollectLimit = 16 * kOgcBlockSize;
+// An answer of an error status is looked at for a service exception only when it is this small.
+constexpr long long kOgcExceptionLookLimit = 65536;
+
+// Reads an answer file in blocks until a block is an HTML page (or the
+// most a message shows is read): the text read, and whether one was.
 bool OgcCollectAnswer(const char* path, UtilString* text, bool* html, bool stopAtHtml, UtilString* why) {
     OgcFile file;
     if (!file.OpenRead(path, why)) return false;
     char block[kOgcBlockSize];
     *html = false;
-    for (;;) {
+    while (text->size() < kOgcCollectLimit) {
         long n = file.Read(block, sizeof block, why);
         if (n < 0) return false;
         if (n == 0) break;
@@ -159,6 +164,8 @@ bool OgcCollectAnswer(const char* path, UtilString* text, bool* html, bool stopA
 
 // Streams the open answer into the answer file in blocks: the bytes copied,
 // -1 after a failure, reported with the service's access or file message.
+// A failed copy leaves no file: an answer cut off (past the size an answer
+// may have, or at its time-out) is no data.
 long long OgcCopyAnswer(HttpAnswer* answer, const char* path, int accessCode, int fileCode) {
     OgcFile file;
     UtilString why;
@@ -168,25 +175,48 @@ long long OgcCopyAnswer(HttpAnswer* answer, const char* path, int accessCode, in
     }
     char block[kOgcBlockSize];
     long long copied = 0;
+    bool ok = true;
     for (;;) {
         std::string failure;
         const long n = HttpAnswerRead(answer, block, sizeof block, &failure);
         if (n < 0) {
             OgcReport(accessCode, OgcCut(failure).c_str(), HttpAnswerUrl(answer));
-            return -1;
+            ok = false;
+            break;
         }
         if (n == 0) break;
         if (!file.Write(block, static_cast<std::size_t>(n), &why)) {
             OgcReport(fileCode, why.c_str());
-            return -1;
+            ok = false;
+            break;
         }
         copied += n;
     }
-    if (!file.Close(&why)) {
+    if (!file.Close(&why) && ok) {
         OgcReport(fileCode, why.c_str());
-        return -1;
+        ok = false;
     }
-    return copied;
+    if (ok) return copied;
+    UtilDeleteFile(path);
+    return -1;
+}
+
+// The words of an HTTP error status for the access message.
+UtilString OgcStatusText(const HttpAnswer* answer) {
+    UtilString text = "The server answered with the HTTP status ";
+    text += std::to_string(HttpAnswerStatus(answer)).c_str();
+    if (*HttpAnswerStatusText(answer)) {
+        text += " (";
+        text += HttpAnswerStatusText(answer);
+        text += ")";
+    }
+    return text;
+}
+
+// Whether an answer file is small enough to be looked at whole.
+bool OgcSmallAnswer(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && st.st_size < kOgcExceptionLookLimit;
 }
 
 // Sends a GET of the URL as it goes out (escaped): the open answer, or null
@@ -403,7 +433,24 @@ bool WMSRequest::CopyAnswerToFile(bool complainIfEmpty) {
     PrepareAnswerFileName();
     named_ = true;
     const long long copied = OgcCopyAnswer(answer_, answerPath_.c_str(), kWmsAccessError, kWmsTempFileError);
-    if (copied < 0) return false;
+    if (copied < 0) {
+        accessFailed_ = true;
+        return false;
+    }
+    if (!HttpStatusIsSuccess(HttpAnswerStatus(answer_))) {
+        // The server failed: what it sent is no data, though it may say why
+        // in a service exception.
+        OVXmlDocument* doc = nullptr;
+        const bool exception = OgcSmallAnswer(answerPath_.c_str()) && LoadAnswer(&doc) &&
+                               doc->SetProperty("SelectionLanguage", "XPath") && CheckServiceException(doc);
+        delete doc;
+        if (!exception) {
+            UtilErrorListClear();
+            OgcReport(kWmsAccessError, OgcStatusText(answer_).c_str(), HttpAnswerUrl(answer_));
+        }
+        UtilDeleteFile(answerPath_.c_str());
+        return false;
+    }
     if (complainIfEmpty && copied == 0) {
         WMSError(kWmsNoData, OgcMessageText(kWmsNoData)).Report();
         return false;
@@ -569,6 +616,26 @@ bool WFSRequest::CopyAnswerToFile() {
     named_ = true;
     const long long copied = OgcCopyAnswer(answer_, answerPath_.c_str(), kWfsAccessError, kWfsTempFileError);
     if (copied < 0) return false;
+    if (!HttpStatusIsSuccess(HttpAnswerStatus(answer_))) {
+        // The server failed: what it sent is no data, though it may say why
+        // in a service exception.
+        OVXmlDocument* doc = OgcSmallAnswer(answerPath_.c_str()) ? CreateXmlDocument() : nullptr;
+        bool exception = false, parseError = false;
+        try {
+            exception = doc && doc->SetProperty("SelectionLanguage", "XPath") &&
+                        doc->Load(answerPath_.c_str(), &parseError, false, false) && !parseError &&
+                        CheckServiceException(doc);
+        } catch (const WFSError&) {
+            exception = false;
+        }
+        delete doc;
+        if (!exception) {
+            UtilErrorListClear();
+            OgcReport(kWfsAccessError, OgcStatusText(answer_).c_str(), HttpAnswerUrl(answer_));
+        }
+        UtilDeleteFile(answerPath_.c_str());
+        return false;
+    }
     if (copied == 0) {
         WFSError(kWfsNoData, OgcMessageText(kWfsNoData)).Report();
         return false;

@@ -165,6 +165,9 @@ class WMSRequest : public UtilHeapObject {
     void Close();
     const char* AnswerPath() const { return answerPath_.c_str(); }
     const char* SentUrl() const { return sentUrl_.c_str(); }
+    // Whether the answer could not be had whole (cut off, timed out,
+    // cancelled): another try of the same server would fare no better.
+    bool AccessFailed() const { return accessFailed_; }
 
   protected:
     // The answer file: the path given (cut to 259 characters) or one made.
@@ -179,6 +182,7 @@ class WMSRequest : public UtilHeapObject {
     bool named_ = false;
     UtilString prefix_;
     UtilString sentUrl_;
+    bool accessFailed_ = false;
 };
 
 // The base of the WFS requests: the same steps with the WFS messages.

@@ -8,15 +8,44 @@
 #include <cstring>
 #include <new>
 
+#include "core/charset.h"
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
 #include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/paramlist.h"
 #include "gmlbridge/gml/gmlcolumn.h"
+#include "gmlbridge/gml/gmlsax.h"
 #include "gmlbridge/ogc/clients.h"
 
 namespace {
+
+// The name of an answer's document element, read as events up to it.
+class WfsRootName final : public XmlSaxContentHandler, public XmlSaxErrorHandler {
+  public:
+    int StartElement(const char*, const char* localName, const char* qualifiedName, const XmlSaxAttribute*,
+                     int) override {
+        local = localName ? localName : "";
+        qualified = qualifiedName ? qualifiedName : "";
+        return -1;
+    }
+    int EndElement(const char*, const char*, const char*) override { return 0; }
+    int Characters(const char*, std::size_t) override { return 0; }
+    int FatalError(int, int, const char*) override { return -1; }
+    std::string local, qualified;
+};
+
+// Whether an answer is a feature collection; else the 707 report that says what it is.
+bool WfsIsFeatureCollection(const char* path) {
+    WfsRootName root;
+    XmlSaxParseFile(CsTextToUtf8(path, -1, UtilGetCodePage()).c_str(), &root, &root);
+    if (root.local == "FeatureCollection") return true;
+    const UtilString name = GmlFromUtf8(root.qualified.data(), root.qualified.size());
+    OgcReport(kWfsUnknownAnswer, name.empty()
+                                     ? "a document without elements"
+                                     : (UtilString("a document of ") + name + ", not of features").c_str());
+    return false;
+}
 
 UtilString Prefixed(const UtilString& prefix, const char* local) {
     return prefix.empty() ? UtilString(local) : prefix + ":" + local;
@@ -173,7 +202,9 @@ bool WFSGetFeatureRequest::Execute() {
 }
 
 bool WFSGetFeatureRequest::ReadAnswer() {
-    if (!CopyAnswerToFile() || IsAnswerUnusable()) {
+    // Well-formed XML that holds no features is no answer either: read, it
+    // would make an empty table in silence.
+    if (!CopyAnswerToFile() || IsAnswerUnusable() || !WfsIsFeatureCollection(answerPath_.c_str())) {
         OgcReport(kWfsNoGetFeature);
         return false;
     }

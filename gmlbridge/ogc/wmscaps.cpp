@@ -58,6 +58,8 @@ bool WMSCapabilitiesRequest::Execute() {
             break;
         }
         Close();
+        // An answer that never came whole ends the tries: the next version would wait as long.
+        if (AccessFailed()) break;
     }
     if (ok) UtilErrorListClear();
     CloseFileObject(answer_);

@@ -3,10 +3,12 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/charset.h"
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
 #include "gmlbridge/coordsys/gmlcoordsys.h"
@@ -205,22 +207,33 @@ bool WMSGetMapRequest::Execute() {
 
 bool WMSGetMapRequest::ReadAnswer() {
     bool ok = false;
-    UtilString type;
-    if (CopyAnswerToFile(true) && GetContentType(type)) {
+    // The answer is judged by its bytes: a server that names no type (or a
+    // wrong one) for a picture still sent a picture.
+    if (CopyAnswerToFile(true)) {
         OvRasterEngine* engine = definition_->GetClient()->GetRasterEngineObject();
         OvImageRecord record{};
         // The engine opens a picture by its head: its last row read tells a
-        // whole picture from one the server cut short.
+        // whole picture from one the server cut short. A picture of another
+        // size than the one asked for is refused before it is decoded, so a
+        // small file of huge dimensions costs nothing.
         std::int32_t width = 0, height = 0, kind = 0;
         std::uint8_t rgb[3];
-        bool whole = false;
+        bool whole = false, otherSize = false;
         if (engine && engine->OpenImage(answerPath_.c_str(), &record) && record.image) {
-            whole = engine->GetImageInfo(record.image, &width, &height, &kind) && width > 0 && height > 0 &&
+            const bool sized = engine->GetImageInfo(record.image, &width, &height, &kind);
+            otherSize = sized && (width != width_ || height != height_);
+            whole = sized && !otherSize && width > 0 && height > 0 &&
                     engine->ReadPixel(record.image, width - 1, height - 1, rgb);
             engine->CloseImage(&record);
         }
         if (whole) {
             ok = true;
+        } else if (otherSize) {
+            char text[160];
+            std::snprintf(text, sizeof text, "a picture of %ld x %ld pixels, where %ld x %ld were asked for",
+                          static_cast<long>(width), static_cast<long>(height), static_cast<long>(width_),
+                          static_cast<long>(height_));
+            OgcReport(kWmsUnknownAnswer, text);
         } else {
             OVXmlDocument* doc = nullptr;
             const bool xml = LoadAnswer(&doc);
@@ -237,6 +250,46 @@ bool WMSGetMapRequest::ReadAnswer() {
 }
 
 // ---- GetFeatureInfo ----
+
+namespace {
+
+// The charset a Content-Type declares ("text/plain; charset=UTF-8"), in
+// capitals and without quotes; empty when it declares none.
+UtilString InfoDeclaredCharset(const char* type) {
+    const char* at = type ? strcasestr(type, "charset=") : nullptr;
+    if (!at) return UtilString();
+    UtilString name;
+    for (const char* c = at + 8; *c && *c != ';' && *c != ' ' && *c != '\t'; ++c)
+        if (*c != '"' && *c != '\'') name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return name;
+}
+
+// A plain-text answer turned from the charset its server declares (UTF-8
+// when it declares none and its bytes are UTF-8) into the library's set,
+// which is the host's; a text in a set not known is kept as it came. False
+// with the reason on a file error.
+bool InfoTextToLibrarySet(const char* path, const char* type, UtilString* why) {
+    OgcFile file;
+    if (!file.OpenRead(path, why)) return false;
+    std::string text;
+    char block[kOgcBlockSize];
+    for (long n; (n = file.Read(block, sizeof block, why)) != 0;) {
+        if (n < 0) return false;
+        text.append(block, static_cast<std::size_t>(n));
+    }
+    file.Close(nullptr);
+    UtilString charset = InfoDeclaredCharset(type);
+    if (charset.empty() && CsIsUtf8(text.data(), text.size())) charset = "UTF-8";
+    std::string utf8;
+    if (charset.empty() || !CsTextNamedToUtf8(charset.c_str(), text.data(), text.size(), &utf8)) return true;
+    const std::string converted =
+        CsTextFromUtf8(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size()), UtilGetCodePage(), nullptr);
+    if (converted == text) return true;
+    return file.OpenWrite(path, why) && file.Write(converted.data(), converted.size(), why) &&
+           file.Close(why);
+}
+
+}  // namespace
 
 WMSGetFeatureInfoRequest::WMSGetFeatureInfoRequest(HttpSession* session, WMSMapDefinitionImpl* definition,
                                                    const DRect* box, int width, int height, int x, int y,
@@ -310,7 +363,12 @@ bool WMSGetFeatureInfoRequest::ReadAnswer() {
                     throw 0;
                 }
                 UtilErrorListClear();
-                ok = true;
+                UtilString why;
+                ok = InfoTextToLibrarySet(answerPath_.c_str(), t, &why);
+                if (!ok) {
+                    reported = true;
+                    OgcReport(kWmsTempFileError, why.c_str());
+                }
             } else {
                 bool known = false;
                 for (const char* k : {"text/xml", "application/x-orvane-gml3", "application/vnd.ogc.gml",

@@ -36,6 +36,7 @@ struct EcwState {
     std::vector<NcsFileView*> viewHandles;
     std::vector<std::uint8_t> line;
     std::int32_t lastRow = -1;
+    std::int32_t stripLines = 0;  // the lines read from the current strip's views
     std::uint32_t bandCount = 0;
     std::vector<std::uint32_t> bands;
     std::int32_t sourceLeft = 0, sourceRight = 0, sourceTop = 0, sourceBottom = 0;
@@ -328,6 +329,7 @@ std::int32_t EcwStartDraw(RasterHandlerRecord* r, const RasterHandlerRect* outpu
         s->sourceTop = source->top, s->sourceBottom = source->bottom;
         s->currentStrip = 0;
         s->lastRow = -1;
+        s->stripLines = 0;
         if (static_cast<std::uint32_t>(s->cutoff) < 500) s->cutoff = 500;
         if (static_cast<std::uint32_t>(s->cutoff) > 4000) s->cutoff = 4000;
         const std::int32_t sourceWidth = source->right - source->left,
@@ -418,9 +420,13 @@ std::int32_t EcwGetLine(RasterHandlerRecord* r, std::int32_t row, void** line, s
         }
         if (line) *line = s->line.data();
         if (row != s->lastRow) {
-            if (row >= s->sourceTop + s->rowsPerStrip * (s->currentStrip + 1) &&
-                s->currentStrip + 1 < s->strips) {
+            // A strip's views give its lines, as many as it is high: the next
+            // line comes from the next strip once they are read (the rows of
+            // a strip, a fraction of the source's, would round a line early
+            // or late at some sizes and read past a view's end).
+            if (s->stripLines >= s->stripHeight && s->currentStrip + 1 < s->strips) {
                 ++s->currentStrip;
+                s->stripLines = 0;
                 if (!SetViews(s, s->currentStrip)) {
                     RasterSetLowByte(&r->lastError, kRasterErrLine);
                     return 0;
@@ -438,6 +444,7 @@ std::int32_t EcwGetLine(RasterHandlerRecord* r, std::int32_t row, void** line, s
                     return 0;
                 }
             }
+            ++s->stripLines;
             s->lastRow = row;
         }
         if (flag) *flag = 0;

@@ -17,6 +17,7 @@
 struct HttpSession {
     std::string agent;
     std::int32_t connectMs = -1, sendMs = -1, receiveMs = -1;
+    std::int64_t answerLimit = 0;
     std::vector<std::string> unverified;
 };
 
@@ -31,17 +32,22 @@ struct HttpAnswer {
     bool finished = false;
     bool cancelled = false;
     bool timedOut = false;
+    bool tooLarge = false;
     CURLcode result = CURLE_OK;
     char errorText[CURL_ERROR_SIZE] = {};
     // The headers of the response being read: a new status line starts them again.
     std::vector<std::pair<std::string, std::string>> headers;
     int status = 0;
+    std::string statusText;
     std::string url;
     std::int32_t sendMs = -1, receiveMs = -1;
+    std::int64_t answerLimit = 0, received = 0;
     bool uploadDone = true;
-    curl_off_t lastUp = -1, lastDown = -1;
-    std::chrono::steady_clock::time_point lastActivity;
-    std::chrono::steady_clock::time_point lastWait;
+    // When the connection stood and when the sending ended (zero while not yet).
+    std::chrono::steady_clock::time_point connectedAt, sentAt;
+    std::chrono::steady_clock::time_point lastCheck;
+    // The wait call-back of this request's begin, which its end is told to.
+    HttpWaitFn wait = nullptr;
 };
 
 namespace {
@@ -71,20 +77,31 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+bool OverLimit(const HttpAnswer* a, std::int64_t bytes) {
+    return a->answerLimit > 0 && bytes > a->answerLimit;
+}
+
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* a = static_cast<HttpAnswer*>(user);
     const std::size_t n = size * count;
     std::string line(data, n);
-    a->lastActivity = std::chrono::steady_clock::now();
     if (line.compare(0, 5, "HTTP/") == 0) {
         a->headers.clear();
         const std::size_t blank = line.find(' ');
         a->status = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
+        const std::size_t words = blank == std::string::npos ? std::string::npos : line.find(' ', blank + 1);
+        a->statusText = words == std::string::npos ? "" : Trim(line.substr(words + 1));
         return n;
     }
     const std::size_t colon = line.find(':');
-    if (colon != std::string::npos)
-        a->headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+    if (colon == std::string::npos) return n;
+    a->headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+    // An answer that says it is longer than the limit is refused before its first byte.
+    if (strcasecmp(a->headers.back().first.c_str(), "Content-Length") == 0 &&
+        OverLimit(a, std::strtoll(a->headers.back().second.c_str(), nullptr, 10))) {
+        a->tooLarge = true;
+        return 0;
+    }
     return n;
 }
 
@@ -96,23 +113,22 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
         a->paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
+    // An answer that never ends stops at the limit.
+    if (OverLimit(a, a->received + static_cast<std::int64_t>(n))) {
+        a->tooLarge = true;
+        return 0;
+    }
     if (a->taken > 0 && a->taken == a->pending.size()) {
         a->pending.clear();
         a->taken = 0;
     }
     a->pending.append(data, n);
-    a->lastActivity = std::chrono::steady_clock::now();
+    a->received += static_cast<std::int64_t>(n);
     return n;
 }
 
-int OnProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow) {
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_t upNow) {
     auto* a = static_cast<HttpAnswer*>(user);
-    (void)downTotal;
-    if (upNow != a->lastUp || downNow != a->lastDown) {
-        a->lastUp = upNow;
-        a->lastDown = downNow;
-        a->lastActivity = std::chrono::steady_clock::now();
-    }
     a->uploadDone = upTotal <= 0 || upNow >= upTotal;
     return 0;
 }
@@ -140,11 +156,55 @@ std::string NoProxyList() {
     return list;
 }
 
+// The end of a request's wait, told once to the call-back its begin was told to.
+void EndWait(HttpAnswer* a) {
+    HttpWaitFn wait = a->wait;
+    a->wait = nullptr;
+    if (wait) wait(kHttpWaitEnd);
+}
+
 void FinishWith(HttpAnswer* a, CURLcode code) {
     if (a->finished) return;
     a->finished = true;
     a->result = code;
     if (a->multi && a->easy) curl_multi_remove_handle(a->multi, a->easy);
+    EndWait(a);
+}
+
+bool PastLimit(std::chrono::steady_clock::time_point since, std::chrono::steady_clock::time_point now,
+               std::int32_t ms) {
+    return ms > 0 && since != std::chrono::steady_clock::time_point{} &&
+           std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count() > ms;
+}
+
+// The host's wait call-back and the time-outs, about every poll interval
+// (not at each block: a fast answer is not slowed by the desktop's drawing).
+void Check(HttpAnswer* a) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - a->lastCheck < std::chrono::milliseconds(kHttpPollMs)) return;
+    a->lastCheck = now;
+    if (gHttpWait && !a->wait) {
+        a->wait = gHttpWait;
+        a->wait(kHttpWaitBegin);
+    }
+    if (a->wait && a->wait(kHttpWaitTurn)) {
+        a->cancelled = true;
+        FinishWith(a, CURLE_ABORTED_BY_CALLBACK);
+        return;
+    }
+    // Connecting has its own limit (libcurl's); then the sending may take the
+    // send time-out in all, and the whole answer the receive time-out.
+    if (a->connectedAt == std::chrono::steady_clock::time_point{}) {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(a->easy, CURLINFO_CONNECT_TIME_T, &connected);
+        if (connected <= 0) return;
+        a->connectedAt = now;
+    }
+    if (a->uploadDone && a->sentAt == std::chrono::steady_clock::time_point{}) a->sentAt = now;
+    if (a->uploadDone ? PastLimit(a->sentAt, now, a->receiveMs) : PastLimit(a->connectedAt, now, a->sendMs)) {
+        a->timedOut = true;
+        FinishWith(a, CURLE_OPERATION_TIMEDOUT);
+    }
 }
 
 // One turn of the transfer: work, then wait for the sockets at most a poll's
@@ -164,35 +224,20 @@ void Drive(HttpAnswer* a) {
     if (a->finished) return;
     // What the transfer gave (after a pause it gives what it kept) is read
     // first; waiting on the socket then would stand still for nothing.
-    if (a->pending.size() > a->taken) return;
-    curl_multi_poll(a->multi, nullptr, 0, kHttpPollMs, nullptr);
-    // The host's wait call-back runs about every poll interval, not at each
-    // block: a fast answer is not slowed by the desktop's drawing.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - a->lastWait < std::chrono::milliseconds(kHttpPollMs)) return;
-    a->lastWait = now;
-    if (gHttpWait && gHttpWait()) {
-        a->cancelled = true;
-        FinishWith(a, CURLE_ABORTED_BY_CALLBACK);
-        return;
-    }
-    // Connecting has its own limit (libcurl's); then the sending and the
-    // answer each may stand still no longer than theirs.
-    curl_off_t connected = 0;
-    curl_easy_getinfo(a->easy, CURLINFO_CONNECT_TIME_T, &connected);
-    if (connected <= 0) return;
-    const std::int32_t limit = a->uploadDone ? a->receiveMs : a->sendMs;
-    if (limit <= 0) return;
-    const auto still = std::chrono::steady_clock::now() - a->lastActivity;
-    if (std::chrono::duration_cast<std::chrono::milliseconds>(still).count() > limit) {
-        a->timedOut = true;
-        FinishWith(a, CURLE_OPERATION_TIMEDOUT);
-    }
+    if (a->pending.size() == a->taken) curl_multi_poll(a->multi, nullptr, 0, kHttpPollMs, nullptr);
+    // Asked also while the answer flows: one that never ends is stopped too.
+    Check(a);
 }
 
 std::string FailureText(const HttpAnswer* a) {
     if (a->cancelled) return "The operation was cancelled by the user";
     if (a->timedOut || a->result == CURLE_OPERATION_TIMEDOUT) return "The operation timed out";
+    if (a->tooLarge) {
+        const std::int64_t mb = a->answerLimit >> 20;
+        return "The answer is larger than an answer may be (" +
+               (mb > 0 && (a->answerLimit & 0xFFFFF) == 0 ? std::to_string(mb) + " MB)"
+                                                          : std::to_string(a->answerLimit) + " bytes)");
+    }
     if (a->errorText[0]) return a->errorText;
     return curl_easy_strerror(a->result);
 }
@@ -244,8 +289,8 @@ HttpAnswer* Start(HttpSession* s, const char* url, std::string* error) {
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, a);
     a->sendMs = s->sendMs;
     a->receiveMs = s->receiveMs;
+    a->answerLimit = s->answerLimit;
     a->url = url;
-    a->lastActivity = std::chrono::steady_clock::now();
     return a;
 }
 
@@ -324,6 +369,14 @@ std::int32_t HttpSessionOption(const HttpSession* s, int option) {
         default:
             return -1;
     }
+}
+
+void HttpSessionSetAnswerLimit(HttpSession* s, std::int64_t bytes) {
+    if (s) s->answerLimit = bytes > 0 ? bytes : 0;
+}
+
+std::int64_t HttpSessionAnswerLimit(const HttpSession* s) {
+    return s ? s->answerLimit : 0;
 }
 
 void HttpSessionSetUnverifiedHosts(HttpSession* s, const char* hosts) {
@@ -407,6 +460,14 @@ int HttpAnswerStatus(const HttpAnswer* a) {
     return a ? a->status : 0;
 }
 
+const char* HttpAnswerStatusText(const HttpAnswer* a) {
+    return a ? a->statusText.c_str() : "";
+}
+
+bool HttpStatusIsSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
+
 const char* HttpAnswerUrl(const HttpAnswer* a) {
     return a ? a->url.c_str() : "";
 }
@@ -414,6 +475,7 @@ const char* HttpAnswerUrl(const HttpAnswer* a) {
 void HttpAnswerClose(HttpAnswer* a) {
     if (!a) return;
     if (a->multi && a->easy && !a->finished) curl_multi_remove_handle(a->multi, a->easy);
+    EndWait(a);
     if (a->easy) curl_easy_cleanup(a->easy);
     if (a->multi) curl_multi_cleanup(a->multi);
     if (a->headerList) curl_slist_free_all(a->headerList);

@@ -6,9 +6,13 @@
 // Only http and https are spoken (also after a redirect, of which at most
 // five are followed); TLS certificates and host names are checked, except
 // for the hosts a session is told to trust unchecked. A request never
-// blocks longer than its time-outs: while it waits, the wait call-back (when
-// one is set) is called about every 100 ms, and a nonzero answer stops the
-// request as cancelled. Texts are the system's bytes; URLs are sent as given.
+// takes longer than its time-outs: connecting has the connect time-out, the
+// sending of a request the send time-out and its whole answer the receive
+// time-out, so a server that drips its answer is ended like one that says
+// nothing. An answer longer than the session's limit is refused. While a
+// request runs, the wait call-back (when one is set) is called about every
+// 100 ms, and a nonzero answer stops the request as cancelled. Texts are the
+// system's bytes; URLs are sent as given.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +23,12 @@ struct HttpAnswer;
 // The time-outs of a session, numbered as the internet-session options are.
 enum : int { kHttpConnectTimeout = 2, kHttpSendTimeout = 5, kHttpReceiveTimeout = 6 };
 
-// Called while a request waits for its server; nonzero cancels the request.
-using HttpWaitFn = int (*)();
+// The wait call-back's phases: a request begins to wait (once, at its first
+// turn), one turn of its wait, and its end (once, after a begin: it has its
+// answer whole or failed, or it is closed).
+enum : int { kHttpWaitBegin = 0, kHttpWaitTurn = 1, kHttpWaitEnd = 2 };
+// Called while a request runs; a nonzero answer to a turn cancels the request.
+using HttpWaitFn = int (*)(int phase);
 // Process-wide; null for none.
 void HttpSetWaitCallback(HttpWaitFn wait);
 HttpWaitFn HttpWaitCallback();
@@ -36,6 +44,10 @@ bool HttpSessionSetOption(HttpSession* session, int option, std::int32_t millise
 std::int32_t HttpSessionOption(const HttpSession* session, int option);
 // Hosts ("name" or "name:port", ";" between them) whose certificates are not checked.
 void HttpSessionSetUnverifiedHosts(HttpSession* session, const char* hosts);
+// The most bytes an answer's body may have (0 or less: no limit); a longer
+// answer fails, also one whose declared length is longer.
+void HttpSessionSetAnswerLimit(HttpSession* session, std::int64_t bytes);
+std::int64_t HttpSessionAnswerLimit(const HttpSession* session);
 
 // Sends a GET: the answer once the server began it (whatever its status),
 // or null with the reason in error.
@@ -49,7 +61,11 @@ HttpAnswer* HttpPost(HttpSession* session, const char* url, const char* headers,
 long HttpAnswerRead(HttpAnswer* answer, char* buffer, std::size_t size, std::string* error);
 // A header of the answer (the last response's, after redirects); false when it has none.
 bool HttpAnswerHeader(const HttpAnswer* answer, const char* name, std::string* out);
+// The status of the last response (after redirects) and the words after its number.
 int HttpAnswerStatus(const HttpAnswer* answer);
+const char* HttpAnswerStatusText(const HttpAnswer* answer);
+// Whether the status is one of success (2xx).
+bool HttpStatusIsSuccess(int status);
 // The URL the answer came from (after redirects).
 const char* HttpAnswerUrl(const HttpAnswer* answer);
 void HttpAnswerClose(HttpAnswer* answer);

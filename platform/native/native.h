@@ -144,6 +144,9 @@ enum : uint32_t {
     // A drop-down window: no decoration or placement of the window manager,
     // over every other window, never activated (a top-level window only).
     PWLN_WS_TOPMOST = 0x8000,
+    // A tooltip: a popup of the tooltip window type that the window manager
+    // neither frames, places nor lists, never activated (a top-level window only).
+    PWLN_WS_TOOLTIP = 0x10000,
 };
 
 // Geometry value that asks for the system's default position or size.
@@ -675,6 +678,9 @@ struct PwlNativeDriver {
     // the last let-go, before newer input. A modal dialog that ended in the
     // middle of the toolkit's input holds the rest until its caller resumes.
     void (*hold_input)(int hold);
+    // While input is held: takes the oldest held press of the key (a PWLK_
+    // code) out of what is kept, its release with it; 1 when there was one.
+    int (*take_held_key)(uint32_t key);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

@@ -610,6 +610,12 @@ void drawnBorder(QMainWindow* main) {
 
 void applyStyle(PwlNwnd w) {
     if (!w->main) return;
+    if (w->style & PWLN_WS_TOOLTIP) {
+        // Qt gives a tooltip the tooltip window type and keeps the manager off it.
+        w->main->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        w->main->setAttribute(Qt::WA_ShowWithoutActivating);
+        return;
+    }
     if (w->style & PWLN_WS_TOPMOST) {
         w->main->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                                 Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
@@ -1374,6 +1380,24 @@ void holdInput(int hold) {
         ++gInputHold;
     else if (gInputHold > 0 && --gInputHold == 0)
         postDelivery();
+}
+
+int takeHeldKey(uint32_t key) {
+    for (auto it = gHeld.begin(); it != gHeld.end(); ++it) {
+        if (it->event->type() != QEvent::KeyPress) continue;
+        const int qtKey = static_cast<QKeyEvent*>(it->event.get())->key();
+        if (keyCode(qtKey) != key) continue;
+        it = gHeld.erase(it);
+        // Its release goes too: nothing is left of the key for its window.
+        for (; it != gHeld.end(); ++it)
+            if (it->event->type() == QEvent::KeyRelease &&
+                static_cast<QKeyEvent*>(it->event.get())->key() == qtKey) {
+                gHeld.erase(it);
+                break;
+            }
+        return 1;
+    }
+    return 0;
 }
 
 void processInput() {
@@ -3391,6 +3415,7 @@ PwlNativeDriver gDriver = {
     setOwnRect,
     setGridAccess,
     holdInput,
+    takeHeldKey,
 };
 
 }  // namespace

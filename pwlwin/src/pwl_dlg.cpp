@@ -400,6 +400,21 @@ PwlNwnd createFromTemplate(const uint8_t* t, PwlWindow* rec, PwlNwnd owner) {
     toPixels(&cx, &cy);
     int ox = 0, oy = 0;
     if (owner) d->client_origin(owner, &ox, &oy);
+    // A dialog opens centred over its owner (the frame, or the dialog it was
+    // opened from), on the screen; one that places itself moves when it is made.
+    if (owner) {
+        int left = 0, top = 0, width = 0, height = 0;
+        d->get_outer_rect(owner, &left, &top, &width, &height);
+        if (width > 0 && height > 0) {
+            const int sw = d->metric(PWLN_SM_CXSCREEN), sh = d->metric(PWLN_SM_CYSCREEN);
+            int cxLeft = left + (width - cx) / 2, cyTop = top + (height - cy) / 2;
+            if (sw > 0) cxLeft = std::max(0, std::min(cxLeft, sw - cx));
+            if (sh > 0) cyTop = std::max(0, std::min(cyTop, sh - cy));
+            ox = cxLeft;
+            oy = cyTop;
+            x = y = 0;
+        }
+    }
     uint32_t ws = PWLN_WS_DLGFRAME;
     if (style & 0xC00000) ws |= PWLN_WS_CAPTION | PWLN_WS_SYSMENU;
     if (style & 0x08000000) ws |= PWLN_WS_DISABLED;

@@ -92,6 +92,18 @@ const PwlControlDef kHelpText[] = {
     kEnd,
 };
 
+// The page window of help pages: the page's lines (4), Contents (1), Back
+// (6), Go To (5, the line chosen) and Close (2).
+const PwlControlDef kHelpPage[] = {
+    def(kPwlTypeModeless, 30, 230, 226, 490, "Help", 0),
+    def(kPwlCtlListBox, 6, 6, 160, 254, nullptr, 4),
+    def(kPwlCtlPushButton, 174, 6, 188, 66, "&Contents", 1),
+    def(kPwlCtlPushButton, 174, 70, 188, 130, "<< &Back", 6),
+    def(kPwlCtlPushButton, 174, 134, 188, 194, "&Go To", 5, kPwlCtlDefault | kPwlCtlDisabled),
+    def(kPwlCtlPushButton, 174, 198, 188, 254, "Close", 2),
+    kEnd,
+};
+
 // The cancel dialog of print jobs: the title (4), the status line (5) and Cancel (2).
 const PwlControlDef kPrintAbort[] = {
     def(kPwlTypeModeless, 40, 40, 112, 240, "Printing", 0),
@@ -121,6 +133,8 @@ const PwlControlDef* pwl_dlg_builtin(int32_t id) {
             return kHelpTopics;
         case 9058:
             return kHelpText;
+        case 9061:
+            return kHelpPage;
         case 9055:
             return kPrintAbort;
         default:

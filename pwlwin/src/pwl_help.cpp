@@ -18,6 +18,13 @@ constexpr uint32_t kHelpFileMagic = 27637;
 constexpr int kMaxTexts = 10;
 constexpr int kTitleWidth = 49;
 
+// A page as the page window shows it: its lines and, for each, what it leads to.
+struct HelpPage {
+    std::string title;
+    std::vector<std::string> lines;
+    std::vector<std::string> links;
+};
+
 struct HelpState {
     PwlInstance* owner = nullptr;
     bool located = false;
@@ -30,9 +37,10 @@ struct HelpState {
     int dialogs = 0;
     std::vector<PwlWindow*> texts;  // oldest first
     int newWindowPerTopic = 0;
-    PwlWindow* page = nullptr;  // the page window
-    std::string pageTitle;
-    std::vector<std::string> pageLines;
+    PwlWindow* page = nullptr;   // the page window
+    HelpPage shown;              // what it shows
+    std::vector<HelpPage> back;  // what it showed before, the latest last
+    PwlHelpFollow follow = nullptr;
 };
 
 HelpState& hs() {
@@ -240,21 +248,29 @@ void showTopic(int topic) {
 }
 
 // A page's lines as its list shows them: each line of the text cut at word
-// breaks to the list's width.
-std::vector<std::string> wrapLines(const char* text, size_t width) {
-    std::vector<std::string> out;
+// breaks to the list's width, every piece leading where its line leads.
+HelpPage wrapPage(const char* title, const char* text, const char* links, size_t width) {
+    HelpPage out;
+    out.title = title ? title : "";
     const char* p = text ? text : "";
+    const char* l = links;
     for (;;) {
         const char* end = std::strchr(p, '\n');
         std::string line = end ? std::string(p, static_cast<size_t>(end - p)) : std::string(p);
+        std::string link;
+        if (l) {
+            const char* stop = std::strchr(l, '\n');
+            link = stop ? std::string(l, static_cast<size_t>(stop - l)) : std::string(l);
+            l = stop ? stop + 1 : nullptr;
+        }
         do {
-            if (line.size() <= width) {
-                out.push_back(line);
-                break;
+            size_t cut = line.size();
+            if (line.size() > width) {
+                cut = line.rfind(' ', width);
+                if (cut == std::string::npos || cut == 0) cut = width;
             }
-            size_t cut = line.rfind(' ', width);
-            if (cut == std::string::npos || cut == 0) cut = width;
-            out.push_back(line.substr(0, cut));
+            out.lines.push_back(line.substr(0, cut));
+            out.links.push_back(link);
             size_t next = line.find_first_not_of(' ', cut);
             line = next == std::string::npos ? std::string() : line.substr(next);
         } while (!line.empty());
@@ -264,30 +280,62 @@ std::vector<std::string> wrapLines(const char* text, size_t width) {
     return out;
 }
 
+// What the selected line of the page window leads to; empty for none.
+std::string selectedLink(PwlWindow* w) {
+    HelpState& s = hs();
+    int at = pwl_list_first_selected(list4(w));
+    return at >= 0 && at < static_cast<int>(s.shown.links.size()) ? s.shown.links[static_cast<size_t>(at)]
+                                                                  : std::string();
+}
+
+void pageButtons(PwlWindow* w) {
+    HelpState& s = hs();
+    if (PwlWindow* go = pwl_ctl_get(w, 5)) pwl_win_enable(go, !selectedLink(w).empty());
+    if (PwlWindow* back = pwl_ctl_get(w, 6)) pwl_win_enable(back, !s.back.empty());
+    if (PwlWindow* contents = pwl_ctl_get(w, 1)) pwl_win_enable(contents, s.follow != nullptr);
+}
+
 void fillPage(PwlWindow* w) {
     HelpState& s = hs();
-    pwl_win_set_title(w, s.pageTitle.c_str());
+    pwl_win_set_title(w, s.shown.title.c_str());
     PwlWindow* list = list4(w);
     pwl_list_clear(list);
     pwl_list_suspend(list);
-    for (const std::string& line : s.pageLines) pwl_list_insert(list, -1, line.c_str());
+    for (const std::string& line : s.shown.lines) pwl_list_insert(list, -1, line.c_str());
     pwl_list_resume(list);
+    pageButtons(w);
+}
+
+void followFrom(PwlWindow* w, const std::string& target, bool contents) {
+    HelpState& s = hs();
+    if (!s.follow || (!contents && target.empty())) return;
+    s.follow(contents ? nullptr : target.c_str());
+    if (pwl_win_is_valid(w)) pageButtons(w);
 }
 
 }  // namespace
 
-PwlFlag pwl_help_show_page(const char* title, const char* text) {
+void pwl_help_set_follow(PwlHelpFollow follow) {
+    hs().follow = follow;
+}
+
+PwlFlag pwl_help_show_page(const char* title, const char* text, const char* links) {
     HelpState& s = hs();
     constexpr size_t kPageWidth = 56;
-    s.pageTitle = title ? title : "";
-    s.pageLines = wrapLines(text, kPageWidth);
+    constexpr size_t kBackPages = 30;
+    HelpPage page = wrapPage(title, text, links, kPageWidth);
     if (s.page && pwl_win_is_valid(s.page)) {
+        s.back.push_back(std::move(s.shown));
+        if (s.back.size() > kBackPages) s.back.erase(s.back.begin());
+        s.shown = std::move(page);
         fillPage(s.page);
         pwl_win_set_front(s.page);
         return 1;
     }
     s.page = nullptr;
-    return pwl_dlg_create_from_res(kPwlTypeModeless, 9058, 0xffffffffu, handler(pwl_help_page_handler), -1) &&
+    s.back.clear();
+    s.shown = std::move(page);
+    return pwl_dlg_create_from_res(kPwlTypeModeless, 9061, 0xffffffffu, handler(pwl_help_page_handler), -1) &&
                    s.page
                ? 1
                : 0;
@@ -298,9 +346,6 @@ int32_t pwl_help_page_handler(PwlWindow* w, PwlEvent* e) {
     switch (e->kind) {
         case kPwlEvCreate:
             s.page = w;
-            // One page: no topics to go to from here.
-            for (int id : {1, 5, 6})
-                if (PwlWindow* c = pwl_ctl_get(w, id)) pwl_win_show(c, 0);
             fillPage(w);
             return 1;
         case kPwlEvDestroy:
@@ -309,8 +354,33 @@ int32_t pwl_help_page_handler(PwlWindow* w, PwlEvent* e) {
         case kPwlEvClose:
             break;
         case kPwlEvControl:
-            if (e->control.id == 2) break;
-            return 1;
+            switch (e->control.id) {
+                case 2:
+                    break;
+                case 4:
+                    // A double click on a line that leads somewhere follows it.
+                    if (e->control.a == 1)
+                        followFrom(w, selectedLink(w), false);
+                    else
+                        pageButtons(w);
+                    return 1;
+                case 5:
+                    followFrom(w, selectedLink(w), false);
+                    return 1;
+                case 1:
+                    followFrom(w, std::string(), true);
+                    return 1;
+                case 6:
+                    if (!s.back.empty()) {
+                        s.shown = std::move(s.back.back());
+                        s.back.pop_back();
+                        fillPage(w);
+                    }
+                    return 1;
+                default:
+                    return 1;
+            }
+            break;
         default:
             return 1;
     }
@@ -504,6 +574,7 @@ void pwl_help_close_all() {
     pwl_help_close_texts();
     if (s.page && pwl_win_is_valid(s.page)) pwl_win_destroy(s.page);
     s.page = nullptr;
+    s.back.clear();
     if (s.topics && pwl_win_is_valid(s.topics)) pwl_win_destroy(s.topics);
     s.topics = nullptr;
     s.dialogs = 0;

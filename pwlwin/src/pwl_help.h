@@ -5,9 +5,16 @@
 #include "pwlwin/src/pwl_ctl.h"
 
 void pwl_help_open();  // 6
-// A page of text (lines separated by line feeds) in the viewer's text
-// window, titled; the one page window is reused. 0 when it cannot be shown.
-PwlFlag pwl_help_show_page(const char* title, const char* text);
+// A page of text (lines separated by line feeds) in the viewer's page
+// window, titled; the one page window is reused, the page it showed kept for
+// its Back button. `links` (null: none) holds a line for each line of the
+// text: what the line leads to, empty for a line that leads nowhere. 0 when
+// it cannot be shown.
+PwlFlag pwl_help_show_page(const char* title, const char* text, const char* links = nullptr);
+// What the page window's links lead to: the application shows the page of a
+// target (null: the contents) through pwl_help_show_page. 1 when it did.
+using PwlHelpFollow = PwlFlag (*)(const char* target);
+void pwl_help_set_follow(PwlHelpFollow follow);
 int32_t pwl_help_page_handler(PwlWindow* window, PwlEvent* event);
 int32_t pwl_help_topics_handler(PwlWindow* window, PwlEvent* event);  // 26
 int32_t pwl_help_text_handler(PwlWindow* window, PwlEvent* event);    // 25

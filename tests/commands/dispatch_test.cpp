@@ -269,7 +269,7 @@ TEST_F(CommandsRun, HelpCommandsOpenTheirPages) {
         int command;
         const char* page;
     } pages[] = {
-        {1209, "shortcuts.html"}, {1210, "toolbars.html"}, {1211, "windows.html"}, {1213, "statusbar.html"}};
+        {1209, "keys.html"}, {1210, "toolbars.html"}, {1211, "windows.html"}, {1213, "statusbar.html"}};
     for (const auto& p : pages) {
         EXPECT_TRUE(Dispatch(p.command)) << p.command;
         EXPECT_EQ(Tail(Opened().back()), p.page) << p.command;

@@ -44,6 +44,15 @@ TEST(Rounding, HalvesAwayFromZeroAndSaturation) {
     EXPECT_DOUBLE_EQ(RoundToStep(12.0, 5.0), 10.0);
     EXPECT_DOUBLE_EQ(RoundToStep(12.5, 5.0), 15.0);
     EXPECT_DOUBLE_EQ(RoundToStep(12.3, 0.0), 12.3);
+    // A value given in decimals is its own multiple of a decimal step, exactly,
+    // and a half rounds up.
+    struct Step {
+        double value, step, want;
+    };
+    for (const Step& c : {Step{78.6, 0.1, 78.6}, Step{0.3, 0.1, 0.3}, Step{78.65, 0.1, 78.7},
+                          Step{78.64, 0.1, 78.6}, Step{-78.6, 0.1, -78.6}, Step{1.005, 0.01, 1.01},
+                          Step{2.675, 0.25, 2.75}, Step{123456.7, 0.1, 123456.7}, Step{0.7, 0.3, 0.6}})
+        EXPECT_EQ(RoundToStep(c.value, c.step), c.want) << c.value << " by " << c.step;
     EXPECT_EQ(MulDivRound(10, 3, 4), 8);
 }
 

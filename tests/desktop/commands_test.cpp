@@ -476,7 +476,8 @@ TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
 
 // A shapefile typed into the Open dialog is registered and opened: the
 // registration asks where its table goes and then its options (the
-// character set, its projection, the cache), and the table opens in a map.
+// character set, its projection shown by name, the cache), and the table
+// opens in a map.
 TEST_F(CommandsOnDesk, FileOpenRegistersAndOpensAShapefile) {
     ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
     ASSERT_TRUE(WriteSiteShapefile(work + "/sites", {{-3.2, 55.9}, {-0.1, 51.5}, {-2.6, 51.45}}));
@@ -510,7 +511,13 @@ TEST_F(CommandsOnDesk, FileOpenRegistersAndOpensAShapefile) {
     WindowInfo options = nextDialog(where.id);
     ASSERT_NE(options.id, 0u) << "no shapefile options\n" << app.Err();
     EXPECT_EQ(desk.Info(options.id).title, "Shapefile Options");
-    KeepShot(desk.WaitForStill(options.area, 300), "shapefile-options");
+    const Image offered = desk.WaitForStill(desk.Info(options.id).area, 300);
+    KeepShot(offered, "shapefile-options");
+    // The projection chosen (the shapefile's own) stands by name right of its
+    // button, under the character set: dark letters there.
+    const Rect named{offered.width * 33 / 100, offered.height * 24 / 100, offered.width * 55 / 100,
+                     offered.height * 18 / 100};
+    EXPECT_GT(CountColour(offered, Rgb{0, 0, 0}, named, 90), 40) << "the chosen projection is not shown";
     desk.Activate(options.id);
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(

@@ -167,6 +167,54 @@ TEST_F(MapOnDesk, AMapWiderThanAStripIsShownWhole) {
     EXPECT_TRUE(both(shown)) << "the map's brush is missing right of the first strip\n" << app.Err();
 }
 
+// The first view of a new map leaves room beyond its objects: the symbols of
+// points at the corners of the table's extent are drawn whole, clear of the
+// window's edges.
+TEST_F(MapOnDesk, TheFirstViewShowsTheSymbolsAtTheExtentsCornersWhole) {
+    std::string why;
+    std::string body = "Create Table Posts (N Integer) File \"" + options.workDir +
+                       "/posts.tab\"\n"
+                       "Create Map For Posts CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                       "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                       "Dim o As Object\n";
+    for (const char* corner : {"(100, 100)", "(900, 100)", "(100, 900)", "(900, 900)"})
+        body += std::string("Create Point Into Variable o ") + corner +
+                " Symbol (34, 16711680, 18)\nInsert Into Posts (N, Obj) Values (1, o)\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/posts.kws",
+                              std::string(kWorkspaceHeader) + body + "Commit Table Posts\nMap From Posts\n"));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {"posts.kws"}, options, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err() << DescribeWindows(&desk);
+    // The four red squares on the map's white.
+    auto four = [&](const Image& now) { return CountColour(now, kRed, {}, 40) > 4 * 100; };
+    Image shown = desk.WaitForPicture(frame.area, four, 15000);
+    shown = desk.WaitForStill(frame.area, 200);
+    KeepShot(shown, "map-first-view");
+    ASSERT_TRUE(four(shown)) << "no symbols\n" << app.Err();
+    const Rect symbols = BoxOf(shown, kRed, {}, 40);
+    // The map's client area: the white around the symbols, out to the first row and column that is not.
+    auto white = [&](int x, int y) { return shown.At(x, y).Near(Rgb{255, 255, 255}, 6); };
+    int left = symbols.x - 1, right = symbols.Right(), top = symbols.y - 1, bottom = symbols.Bottom();
+    const int cy = symbols.CenterY(), cx = symbols.CenterX();
+    while (left > 0 && white(left, cy)) --left;
+    while (right < shown.width - 1 && white(right, cy)) ++right;
+    while (top > 0 && white(cx, top)) --top;
+    while (bottom < shown.height - 1 && white(cx, bottom)) ++bottom;
+    for (int gap :
+         {symbols.x - left - 1, right - symbols.Right(), symbols.y - top - 1, bottom - symbols.Bottom()})
+        EXPECT_GE(gap, 4) << "a symbol touches the window's edge: symbols " << symbols.Describe() << " in "
+                          << left << ".." << right << " x " << top << ".." << bottom;
+    // Each symbol is whole: the four are of one size.
+    for (const Rect& quarter :
+         {Rect{0, 0, cx, cy}, Rect{cx, 0, shown.width - cx, cy}, Rect{0, cy, cx, shown.height - cy},
+          Rect{cx, cy, shown.width - cx, shown.height - cy}}) {
+        const Rect one = BoxOf(shown, kRed, quarter, 40);
+        EXPECT_GE(one.w, 10) << one.Describe();
+        EXPECT_NEAR(one.w, one.h, 1) << "a cut symbol: " << one.Describe();
+    }
+}
+
 TEST_F(MapOnDesk, RepaintsAfterASetMapThroughAutomation) {
     ORV_REQUIRE_BUS_TOOLS();
     std::string why;

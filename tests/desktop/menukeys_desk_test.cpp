@@ -24,13 +24,7 @@ class MenuKeysOnDesk : public DeskCase {
             return false;
         frame = LaunchFrame(&app, {options.workDir + "/towns.kws"});
         if (!frame.id) return false;
-        bool drawn = false;
-        desk.WaitForPicture(
-            frame.area,
-            [](const Image& now) {
-                return CountColour(now, Rgb{0, 0, 0}, Rect{0, 120, now.width, now.height - 160}, 60) > 100;
-            },
-            ScaledMs(10000), &drawn);
+        const bool drawn = WaitForTownsDrawn(frame);
         desk.WaitForStill(frame.area, 300);
         return drawn;
     }

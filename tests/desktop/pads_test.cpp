@@ -80,7 +80,8 @@ TEST(PadsOnDesk, TheStandardPadsAreDockedUnderTheMenuBar) {
 }
 
 // Resting the pointer on a button shows its tooltip, a small box with its
-// name next to the pointer, after a moment; taking the pointer away puts it away.
+// name next to the pointer, after a moment, as a popup that the window manager
+// leaves alone; taking the pointer away puts it away.
 TEST(PadsOnDesk, AButtonShowsItsTooltipWhenThePointerRestsOnIt) {
     ORV_REQUIRE_DESK_TOOLS();
     XDesk desk;
@@ -127,6 +128,13 @@ TEST(PadsOnDesk, AButtonShowsItsTooltipWhenThePointerRestsOnIt) {
     EXPECT_GT(CountColour(box, Rgb{0, 0, 0}, {}, 90), 15) << "no text in the tooltip";
     // The keyboard stays with the frame.
     EXPECT_NE(desk.FocusWindow(), tip.id);
+    // A popup, no window of its own: the window manager neither frames nor
+    // lists it, and its type says tooltip.
+    const std::vector<std::string> types = desk.AtomNames(tip.id, "_NET_WM_WINDOW_TYPE");
+    EXPECT_TRUE(tip.overrideRedirect) << "the window manager manages the tooltip";
+    EXPECT_TRUE(std::find(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_TOOLTIP") != types.end())
+        << "the tooltip is of the type " << (types.empty() ? std::string("(none)") : types.front());
+    for (const WindowInfo& w : desk.Windows()) EXPECT_NE(w.id, tip.id) << "the desktop lists the tooltip";
     desk.MouseMove(px + 40, py + 300);
     EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == tip.id; }, ScaledMs(5000)))
         << "the tooltip stayed";

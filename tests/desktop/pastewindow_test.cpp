@@ -4,6 +4,7 @@
 // connection, or that cannot be read, is refused whole with a box, and leaves
 // everything as it was; windows copied in another Orvane paste as before, and
 // the tables they open are opened read-only.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +26,16 @@ std::string WorkspaceBlock(const std::string& text) {
 
 std::string Quote(const std::string& path) {
     return "\"" + path + "\"";
+}
+
+bool PasteFolderEmpty(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return false;
+    bool empty = true;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") empty = false;
+    closedir(d);
+    return empty;
 }
 
 struct HostileCase {
@@ -58,6 +69,7 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
     const std::string destMap = b.Eval("FrontWindow()").Text();
 
     ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), ob.folder));
+    const std::string spare = NewRunFolder("spare");
     const std::vector<HostileCase> cases = {
         {"a Kill", "Kill " + Quote(victim) + "\n"},
         {"a Kill after a window", "Browse * From Dest\nKill " + Quote(victim) + "\n"},
@@ -80,6 +92,10 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
         // Built while it runs: refused when the Run Command runs it.
         {"a Kill built at run time", "Dim s As String\ns = \"Ki\" + \"ll \" + Chr$(34) + " + Quote(victim) +
                                          " + Chr$(34)\nRun Command s\n"},
+        // A temporary name is made as an empty file, in any folder named.
+        {"temporary file names", "Dim t As String\nt = TempFileName$(" + Quote(spare + "/") +
+                                     ")\nt = TempFileName$(" + Quote(spare + "/") +
+                                     ")\nBrowse * From Dest\n"},
     };
     const std::string windows = b.Eval("NumWindows()").Text();
     for (const HostileCase& c : cases) {
@@ -92,6 +108,7 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
         EXPECT_EQ(ReadTextFile(victim), "keep me\n");
         for (const char* ext : {".prog", ".tab", ".kws", ".txt"})
             EXPECT_FALSE(OrvTestFileExists(made + ext)) << ext;
+        EXPECT_TRUE(PasteFolderEmpty(spare)) << "a temporary file was made";
         EXPECT_EQ(b.Eval("NumWindows()").Text(), windows) << "a window of the block opened";
         EXPECT_EQ(b.Eval("NumTables()").Text(), "1") << b.Program().Err();
         owner.Stop();

@@ -53,18 +53,11 @@ TEST_F(PrintOnDesk, WithNoPrinterEachWindowPrintsIntoAFileNamedAfterIt) {
         "Open Table \"" + options.workDir + "/towns.tab\"\nMap From towns\nBrowse * From towns\n"));
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/print.kws"});
     ASSERT_NE(frame.id, 0u);
-    // The map is drawn, a browser over it: the towns' dots stand below the
-    // menus and pads.
-    bool drawn = false;
-    desk.WaitForPicture(
-        frame.area,
-        [](const Image& now) {
-            return CountColour(now, Rgb{0, 0, 0}, Rect{0, 120, now.width, now.height - 160}, 60) > 100;
-        },
-        ScaledMs(10000), &drawn);
-    ASSERT_TRUE(drawn) << "no map came\n" << app.Err();
+    // The map is drawn, a browser over it.
+    ASSERT_TRUE(WaitForTownsDrawn(frame)) << "no map came\n" << app.Err();
     // The workspace's browser has come over it too (the grey below its rows):
     // a print asked for before would print the map.
+    bool drawn = false;
     desk.WaitForPicture(
         frame.area,
         [](const Image& now) {

@@ -239,9 +239,10 @@ TEST_F(RedistrictBrowserDesk, ABrushCellOpensTheFillOfItsDistrict) {
     const std::vector<int> lines = GridLines(made);
     const int top = lines[lines.size() - 3] + 1, bottom = lines[lines.size() - 2] - 1;
     ASSERT_GE(bottom - top, 8);
-    // The column edges: dark from the top of the row to its bottom.
+    // The column edges: dark from the top of the row to its bottom, in the
+    // browser (5 inches wide), left of the map and its squares.
     std::vector<int> edges;
-    for (int x = 0; x < made.width / 2; ++x) {
+    for (int x = 0; x < std::min(made.width / 2, 5 * 96); ++x) {
         bool line = true;
         for (int y = top; y <= bottom && line; ++y) line = Dark(made.At(x, y));
         if (line && (edges.empty() || x > edges.back() + 1)) edges.push_back(x);

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/busrun.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
+#include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -588,6 +590,47 @@ TEST_F(View3DOnDesk, TheInfoToolShowsTheValueOfTheGridCellUnderTheClick) {
     KeepShot(none, "cells-none");
     EXPECT_GT(CountDiffering(none, low, info, 30), 20) << "the Info window kept the last cell\n" << app.Err();
     KeepShotOfFailure("view3d-");
+}
+
+// A prism of a region with a hole: the hole stays open (the background shows
+// through it, between walls), and the window is titled by its table and value.
+TEST_F(View3DOnDesk, APrismLeavesItsRegionsHoleOpenAndIsTitledByItsValue) {
+    ORV_REQUIRE_BUS_TOOLS();
+    options.display = desk.Display();
+    AutomationSession s(options);
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    const char* const statements[] = {
+        "Create Table Zones (Name Char (10), H Float) File \"zones.tab\"",
+        "Create Map For Zones CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)",
+        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)",
+        "Dim z As Object",
+        "Create Region Into Variable z 2 4 (100, 100) (900, 100) (900, 900) (100, 900) "
+        "4 (300, 300) (700, 300) (700, 700) (300, 700) Pen (1, 2, 0) Brush (2, 16711680, 16711680)",
+        "Insert Into Zones (Name, H, Obj) Values (\"ring\", 100, z)",
+        "Commit Table Zones",
+        "Map From Zones",
+        "Create PrismMap From Window FrontWindow() Zones With H",
+        "Set Window FrontWindow() Width 5 Height 4 Units \"in\"",
+        "Save Window FrontWindow() As \"donut.png\" Type \"PNG\" Resolution 96",
+    };
+    for (const char* statement : statements) {
+        BusAnswer done = s.Do(statement);
+        ASSERT_TRUE(done.ok) << statement << "\n" << done.Describe() << "\n" << s.Program().Err();
+    }
+    EXPECT_EQ(s.Eval("WindowInfo(FrontWindow(), 1)").Text(), "Zones Prism Map H");
+    Image shown;
+    ASSERT_TRUE(shown.LoadPng(options.workDir + "/donut.png")) << s.Program().Err();
+    KeepShot(shown, "prism-donut");
+    const Rect prism = View3DDeskShadedBox(shown);
+    ASSERT_FALSE(prism.Empty()) << "no lit prism";
+    // The middle of the ring is its hole: the white background, no cap over it.
+    const Rect middle{prism.CenterX() - 6, prism.CenterY() - 6, 12, 12};
+    double share = 0;
+    const Rgb seen = DominantColour(shown, middle, &share);
+    EXPECT_TRUE(seen.Near(Rgb{255, 255, 255}, 8) && share > 0.9)
+        << "the hole shows " << seen.Hex() << " (" << share << ")";
+    EXPECT_TRUE(s.Finish().Succeeded());
 }
 
 }  // namespace

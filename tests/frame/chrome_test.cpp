@@ -1070,6 +1070,15 @@ TEST(Help, PagesReadAsTextWithALinePerParagraph) {
     EXPECT_EQ(title, "Orvane Help: Maps");
     EXPECT_EQ(text, "Maps\n\nA map shows layers & labels.\n\n- Zoom\n- Pan!");
     EXPECT_FALSE(HelpPageText(nullptr, &title, &text));
+    // Each line leads where its first link does.
+    std::string links;
+    ASSERT_TRUE(
+        HelpPageText("<body><h1>Maps</h1><ul><li><a href=\"301.html\">Browsers</a> and "
+                     "<a href='302.html'>graphs</a></li><li>None</li><li><A HREF=web.html#top>Web</A>"
+                     "</li></ul></body>",
+                     &title, &text, &links));
+    EXPECT_EQ(text, "Maps\n\n- Browsers and graphs\n- None\n- Web");
+    EXPECT_EQ(links, "\n\n301.html\n\nweb.html#top");
 }
 
 Flag16 NoViewer(const char*) {

@@ -14,8 +14,10 @@ namespace {
 TEST(HelpPages, EveryTopicAskedForHasItsPage) {
     ASSERT_TRUE(HelpInit()) << "the help pages lie beside the program";
     // The kinds' topics, the dialogs' Help buttons (legend defaults, colour
-    // editor, tool manager and its entry, image style, the Access dialogs).
-    const int topics[] = {600, 301, 302, 303, 305, 306, 308, 1600, 1750, 1821, 1822, 6430, 7250, 7260, 7270};
+    // editor, tool manager and its entry, image style, the Access dialogs),
+    // Getting Started's, and the context help of map and 3D windows.
+    const int topics[] = {600,  301,  302,  303,  305,  306,  308,   1600,   1750,
+                          1821, 1822, 6430, 7250, 7260, 7270, 66744, 131073, 131100};
     for (int topic : topics) {
         char path[600];
         ASSERT_TRUE(HelpTopicPath(1, topic, path, sizeof path)) << topic;

@@ -71,6 +71,8 @@ TEST_F(OgcParts, FormatsMapToFileKindsByVersion) {
         EXPECT_EQ(HttpSessionOption(client.Session(), kHttpConnectTimeout), -1);
         EXPECT_EQ(HttpSessionOption(client.Session(), kHttpSendTimeout), -1);
         EXPECT_EQ(HttpSessionOption(client.Session(), kHttpReceiveTimeout), 120000);
+        // No setting: an answer may have a gigabyte.
+        EXPECT_EQ(HttpSessionAnswerLimit(client.Session()), std::int64_t{1024} << 20);
     } catch (WMSClientImpl::eCreateError) {
         ADD_FAILURE() << "no WMS client beside the raster engine";
     }

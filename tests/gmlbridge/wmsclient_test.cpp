@@ -237,7 +237,10 @@ TEST_F(WmsClientLive, AnswersThatAreNoMapGiveTheirMessages) {
     struct Case {
         const char* route;
         int code;
-    } cases[] = {{"exception", 602}, {"html", 606}, {"wrongtype", 607}, {"truncated", 607}};
+    } cases[] = {{"exception", 602}, {"html", 606},       {"wrongtype", 607},
+                 {"truncated", 607}, {"status404", 603},  {"status500", 603},
+                 {"hugepng", 607},   {"notypetext", 607}, {"drip", 603}};
+    client_->SetTimeouts(2, 2, 2);
     for (const Case& c : cases) {
         WMSMapDefinition* def = nullptr;
         ASSERT_TRUE(caps->CreateMapDefinition(&def, nullptr));
@@ -298,12 +301,30 @@ TEST_F(WmsClientLive, CapabilitiesOfWhatIsNoServerFailWithTheirMessages) {
     EXPECT_TRUE(client_->GetCapabilities(&caps, server_->Url("redirect").c_str(), nullptr));
 }
 
+TEST_F(WmsClientLive, ACapabilitiesAnswerThatDripsIsEndedOnceByTheReceiveTimeOut) {
+    client_->SetTimeouts(2, 2, 2);
+    WMSCapabilities* caps = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client_->GetCapabilities(&caps, server_->Url("drip").c_str(), nullptr));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), ScaledMs(10000));
+    std::vector<DrainedError> errors = Errors();
+    ASSERT_TRUE(HasCode(errors, 603));
+    EXPECT_TRUE(TextHas(errors[0].insert0, "timed out")) << errors[0].insert0;
+    // The versions after the first are not tried: they would drip as long.
+    int asked = 0;
+    for (const std::string& line : server_->Requests())
+        if (TextHas(line, "/drip?") && TextHas(line, "GetCapabilities")) ++asked;
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(WmsClientLive, AServerThatNeverAnswersEndsWithinTheTimeOut) {
     client_->SetTimeouts(2, 2, 2);
     WMSCapabilities* caps = nullptr;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(client_->GetCapabilities(&caps, server_->Url("silent").c_str(), nullptr));
-    // One attempt a version, each ended by the two seconds of the time-out.
+    // The first version's attempt is ended by the two seconds of the time-out;
+    // no other version is tried.
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), ScaledMs(20000));
     std::vector<DrainedError> errors = Errors();

@@ -47,6 +47,7 @@ TEST(WindowText, WindowClausesPassAndOtherStatementsAreRefused) {
         {"Export towns Into \"x.txt\" Type \"ASCII\"\n", "30633"},
         {"Dim c As Integer\nc = Server_Connect(\"ODBC\", \"DSN=x\")\n", "30633"},
         {"Dim c As Integer\nc = DDEInitiate(\"a\", \"b\")\n", "30633"},
+        {"Dim t As String\nt = TempFileName$(\"/tmp/\")\n", "30633"},
         {"Include \"other.kws\"\n", "30633"},
         {"Save Workspace As \"w.kws\"\n", "30633"},
         {"Register Table \"x.dbf\" Type DBF Into \"x.tab\"\n", "30633"},

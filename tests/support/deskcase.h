@@ -47,6 +47,18 @@ class DeskCase : public ::testing::Test {
         return CopyFolderFiles(OrvExamplesPath("data"), options.workDir) &&
                WriteTextFile(options.workDir + "/" + name, std::string(kWorkspaceHeader) + body);
     }
+    // Waits for a map of the example towns in the frame: their black dots
+    // below the menus and pads. False when it did not come.
+    bool WaitForTownsDrawn(const WindowInfo& frame) {
+        bool drawn = false;
+        desk.WaitForPicture(
+            frame.area,
+            [](const Image& now) {
+                return CountColour(now, Rgb{0, 0, 0}, Rect{0, 120, now.width, now.height - 160}, 60) > 100;
+            },
+            ScaledMs(10000), &drawn);
+        return drawn;
+    }
     // The screen as it stood when a check failed, for a look (ORV_SHOT_DIR).
     void KeepShotOfFailure(const std::string& prefix) {
         if (HasFailure() && desk.Ready())

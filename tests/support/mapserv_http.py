@@ -17,8 +17,20 @@ path and query). Routes:
   /exception?... a WMS service exception document
   /wrongtype?... GetMap answers plain text (everything else MapServer's)
   /truncated?... GetMap answers half of MapServer's image
-  /silent?...    accepts and never answers
+  /silent?...    accepts and never answers (GET or POST)
   /redirect?...  a redirect to /wms with the same query
+  /status404?... /status500?... MapServer's answer (GET or POST) under that
+                 HTTP error status
+  /endless?...   an answer of the right type and no length that never ends
+  /drip?...      MapServer's answer, one byte a second
+  /nocollection?... GetFeature (GET or POST) answers the server's WFS
+                 capabilities: well-formed XML but no feature collection
+  /hugepng?...   GetMap answers a small PNG of 20000 x 20000 pixels
+  /notype?...    MapServer's answer without a Content-Type
+  /notypetext?... GetMap answers plain text without a Content-Type
+  /infoutf8?...  GetFeatureInfo answers text in UTF-8, "charset=UTF-8"
+  /infoutf8bare?... the same text without a charset
+  /infolatin1?... the same text in ISO 8859-1, "charset=ISO-8859-1"
   /canned?...    GetCapabilities as MapServer answers it (its addresses
                  turned to /canned); any other request, GET or POST, the
                  bytes of FOLDER/canned.xml as text/xml
@@ -182,6 +194,25 @@ EXCEPTION = b"""<?xml version='1.0' encoding="UTF-8"?>
 </ServiceExceptionReport>
 """
 HTML = b"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><body><h1>Not a map server</h1></body></html>\n"
+# The feature information the info routes answer, in their charsets.
+INFO_TEXT = "G\u00f6teborg \u00c5re Malm\u00f6\nLayer 'regions'\n  NAME = '\u00c6r\u00f8'\n"
+HUGE_SIDE = 20000
+
+
+def huge_png():
+    """A one-bit grey PNG of HUGE_SIDE x HUGE_SIDE white pixels: a few
+    hundred kilobytes that decode to hundreds of megabytes."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    row = b"\0" + b"\xff" * ((HUGE_SIDE + 7) // 8)
+    packer = zlib.compressobj(9)
+    data = b"".join(packer.compress(row * 500) for _ in range(HUGE_SIDE // 500)) + packer.flush()
+    head = struct.pack(">IIBBBBB", HUGE_SIDE, HUGE_SIDE, 1, 0, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", data) + chunk(b"IEND", b"")
 
 
 def make_fixtures(folder):
@@ -257,10 +288,81 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def answer(self, type_, body, status=200):
         self.send_response(status)
-        self.send_header("Content-Type", type_)
+        if type_ is not None:
+            self.send_header("Content-Type", type_)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def endless(self, type_, head):
+        self.send_response(200)
+        self.send_header("Content-Type", type_)
+        self.end_headers()
+        block = b" " * 65536
+        try:
+            self.wfile.write(head)
+            while not self.server.stopping:
+                self.wfile.write(block)
+        except OSError:
+            pass
+
+    def drip(self, type_, body):
+        self.send_response(200)
+        self.send_header("Content-Type", type_)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            for i in range(len(body)):
+                if self.server.stopping:
+                    return
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+                time.sleep(1)
+        except OSError:
+            pass
+
+    def misbehave(self, route, query, params, body=None, content_type=None):
+        """The routes of a server that misbehaves: True when one answered."""
+        request = params.get("REQUEST", "").lower()
+        if route not in ("status404", "status500", "endless", "drip", "nocollection", "hugepng", "notype",
+                         "notypetext", "infoutf8", "infoutf8bare", "infolatin1"):
+            return False
+        folder = self.server.folder
+        is_map = request in ("getmap", "map")
+        if route == "hugepng" and is_map:
+            if not hasattr(self.server, "huge"):
+                self.server.huge = huge_png()
+            self.answer("image/png", self.server.huge)
+            return True
+        if route == "notypetext" and is_map:
+            self.answer(None, b"This is not a picture at all.\n")
+            return True
+        if route.startswith("info") and request == "getfeatureinfo":
+            charset = {"infoutf8": "utf-8", "infoutf8bare": "utf-8", "infolatin1": "iso-8859-1"}[route]
+            type_ = {"infoutf8": "text/plain; charset=UTF-8", "infoutf8bare": "text/plain",
+                     "infolatin1": "text/plain; charset=ISO-8859-1"}[route]
+            self.answer(type_, INFO_TEXT.encode(charset))
+            return True
+        if route == "nocollection" and (request == "getfeature" or (body is not None and b"GetFeature" in body)):
+            headers, answer = run_mapserv(folder, "SERVICE=WFS&VERSION=1.0.0&REQUEST=GetCapabilities")
+            self.answer("text/xml", answer)
+            return True
+        headers, answer = run_mapserv(folder, query, body, content_type)
+        type_ = "text/plain"
+        for k, v in headers:
+            if k.lower() == "content-type":
+                type_ = v
+        if route in ("status404", "status500"):
+            self.answer(type_, answer, int(route[-3:]))
+        elif route == "endless":
+            self.endless(type_, answer[:64])
+        elif route == "drip":
+            self.drip(type_, answer)
+        elif route == "notype":
+            self.answer(None, answer)
+        else:
+            self.answer(type_, answer)
+        return True
 
     def do_GET(self):
         folder = self.server.folder
@@ -287,6 +389,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if route == "canned":
             return self.canned(parsed.query, params.get("REQUEST", "").lower() == "getcapabilities")
+        if self.misbehave(route, parsed.query, params):
+            return
         if route == "wrongtype" and is_map:
             return self.answer("text/plain", b"This is not a picture at all.\n")
         headers, body = run_mapserv(folder, parsed.query)
@@ -320,6 +424,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 log.write(body + b"\n")
         if parsed.path.strip("/") == "canned":
             return self.canned(parsed.query, False)
+        if parsed.path.strip("/") == "silent":
+            while not self.server.stopping:
+                time.sleep(0.2)
+            return
+        params = {k.upper(): v for k, v in urllib.parse.parse_qsl(parsed.query)}
+        if self.misbehave(parsed.path.strip("/"), parsed.query, params, body, self.headers.get("Content-Type")):
+            return
         headers, answer = run_mapserv(folder, parsed.query, body, self.headers.get("Content-Type"))
         type_ = "text/plain"
         for k, v in headers:

@@ -642,6 +642,18 @@ std::vector<unsigned long> XDesk::Property32(unsigned long id, const std::string
     return LongProperty(x_, id, name.c_str(), AnyPropertyType);
 }
 
+std::vector<std::string> XDesk::AtomNames(unsigned long id, const std::string& name) {
+    std::vector<std::string> out;
+    if (!x_) return out;
+    for (unsigned long atom : LongProperty(x_, id, name.c_str(), XA_ATOM)) {
+        char* text = XGetAtomName(x_, static_cast<Atom>(atom));
+        if (!text) continue;
+        out.push_back(text);
+        XFree(text);
+    }
+    return out;
+}
+
 std::vector<WindowInfo> XDesk::Descendants(unsigned long id) {
     std::vector<WindowInfo> out;
     if (!x_ || !id) return out;

@@ -147,6 +147,9 @@ class XDesk {
     std::vector<WindowInfo> Descendants(unsigned long id);
     // A 32-bit property of a window (CARDINAL and the like); empty when absent.
     std::vector<unsigned long> Property32(unsigned long id, const std::string& name);
+    // The names of the atoms an ATOM property holds ("_NET_WM_WINDOW_TYPE":
+    // "_NET_WM_WINDOW_TYPE_NORMAL" ...); empty when absent.
+    std::vector<std::string> AtomNames(unsigned long id, const std::string& name);
     // The window that has the input focus (0 when none).
     unsigned long FocusWindow();
     // Asks the window to close as the manager's close button does (WM_DELETE_WINDOW).

@@ -363,6 +363,59 @@ TEST(CartLegendPrint, ShowsEachLayersStyleAndFollowsARefresh) {
     EXPECT_FALSE(BoxOf(after, red, {}, 30).Empty());
 }
 
+// A theme's frame printed: each row's symbol sample stands two points or
+// more apart from its label (the widest label beside the largest symbol too),
+// at the page's fine resolution as on the screen.
+TEST(CartLegendPrint, AThemesSamplesStandApartFromTheirLabels) {
+    ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is missing";
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string body =
+        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+        "Create Table Towns (Pop Float) File \"towns.tab\"\n"
+        "Create Map For Towns CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+        "Insert Into Towns (Pop, Obj) Values (5000, CreatePoint(20, 20))\n"
+        "Insert Into Towns (Pop, Obj) Values (200000, CreatePoint(50, 50))\n"
+        "Insert Into Towns (Pop, Obj) Values (900000, CreatePoint(80, 80))\n"
+        "Commit Table Towns\n"
+        "Map From Towns\n"
+        "Dim m As Integer\nm = FrontWindow()\n"
+        "Shade Window m 1 With Pop Ranges 0: 150000 Symbol (35, 255, 12), 150000: 250000 Symbol (35, 65280, "
+        "18), 250000: 10000000 Symbol (35, 16711680, 24)\n"
+        "Create Cartographic Legend From Window m Portrait Frame From Layer 1\n"
+        "Dim w As Integer\nw = FrontWindow()\n"
+        "PrintWin Window w File \"ranges.pdf\"\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + body, o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::string png = o.workDir + "/ranges";
+    ASSERT_EQ(
+        std::system(
+            ("pdftoppm -r 300 -singlefile -png \"" + o.workDir + "/ranges.pdf\" \"" + png + "\"").c_str()),
+        0);
+    Image page;
+    ASSERT_TRUE(page.LoadPng(png + ".png"));
+    KeepShot(page, "cartleg-ranges-print");
+    const int points2 = 2 * 300 / 72;
+    for (const Rgb colour : {Rgb{0, 0, 255}, Rgb{0, 255, 0}, Rgb{255, 0, 0}}) {
+        SCOPED_TRACE(colour.Hex());
+        const Rect sample = BoxOf(page, colour, {}, 60);
+        ASSERT_FALSE(sample.Empty()) << "no sample";
+        // The label's ink in the sample's rows, right of the sample's middle.
+        int labelLeft = -1;
+        for (int x = sample.CenterX(); x < page.width && labelLeft < 0; ++x)
+            for (int y = sample.y; y < sample.Bottom(); ++y) {
+                const Rgb p = page.At(x, y);
+                if (p.r < 90 && p.g < 90 && p.b < 90) {
+                    labelLeft = x;
+                    break;
+                }
+            }
+        ASSERT_GE(labelLeft, 0) << "no label beside the sample " << sample.Describe();
+        EXPECT_GE(labelLeft - sample.Right(), points2) << "the label begins " << labelLeft - sample.Right()
+                                                       << " pixels after the sample " << sample.Describe();
+    }
+}
+
 TEST(CartLegendWorkspace, TheLegendsStatementsMakeItAgain) {
     RunOptions o;
     PrepareRunFolders(&o);

@@ -135,6 +135,25 @@ TEST(RangesProgram, EqualCountSplitsTheValuesAsEvenlyAsTheyGo) {
         }
 }
 
+// Values given to one decimal, ranged at the default step of 0.1: every bound
+// between two ranges is the next range's first value itself (78.6 / 0.1 is
+// 785.99999999999994, which a plain floor would take down to 78.5).
+TEST(RangesProgram, EqualCountBoundsAreTheDecimalValuesTheyPartAt) {
+    const std::vector<double> values = {12.3, 15.1, 22.7, 31.4, 40.2, 44.8, 51.9, 55.5,
+                                        60.1, 63.3, 66.6, 70.2, 72.4, 75.0, 77.7, 78.6,
+                                        80.3, 83.3, 86.1, 88.8, 91.2, 94.4, 97.9};
+    RunResult r =
+        RunRanges(RangesProgram("float", "From {@Vals} With {@V} Use {\"Equal Count\"} Number {5}", 10),
+                  "decimals", values);
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    const std::vector<double> b = Bounds(r.out);
+    ASSERT_EQ(b.size(), 10u) << r.Describe();
+    // 23 values in five: 5, 5, 5, 4 and 4.
+    const double want[] = {12.3, 44.8, 44.8, 66.6, 66.6, 78.6, 78.6, 88.8, 88.8, 97.9};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(b[static_cast<std::size_t>(i)], want[i], 1e-9) << i << ": " << r.out;
+}
+
 TEST(RangesProgram, RefusalsAreReported) {
     struct Case {
         const char* tag;

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/busrun.h"
 #include "tests/support/mapserver.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
@@ -379,6 +381,11 @@ TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {
          "<?xml version='1.0'?><ServiceExceptionReport version=\"1.2.0\"><ServiceException>No features for "
          "you.</ServiceException></ServiceExceptionReport>",
          "No features for you."},
+        // Well-formed, but of something else: no empty table in silence.
+        {"other document",
+         "<?xml version='1.0'?><wfs:WFS_Capabilities xmlns:wfs=\"http://www.opengis.net/wfs\" "
+         "version=\"1.0.0\"><wfs:Service><wfs:Name>elsewhere</wfs:Name></wfs:Service></wfs:WFS_Capabilities>",
+         "Unable to retrieve WFS Server GetFeature."},
     };
     std::string deep =
         "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
@@ -398,6 +405,79 @@ TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {
         EXPECT_NE(access((o.workDir + "/parcels.TAB").c_str(), F_OK), 0) << c.name;
         EXPECT_NE(access((o.workDir + "/parcels.dat").c_str(), F_OK), 0) << c.name;
     }
+}
+
+// The settings of a server that misbehaves: short time-outs and answers of
+// at most one megabyte.
+std::string WfsBoundSettings() {
+    std::string text = "[HKEY_LOCAL_MACHINE\\Software\\Orvane\\Orvane\\Common]\n";
+    for (const char* name : {"WFSConnectTimeout", "WFSSendTimeout", "WFSReceiveTimeout"})
+        text += std::string("\"") + name + "\"=dword:00000002\n";
+    return text + "\"HttpMaxAnswerSize\"=dword:00000001\n";
+}
+
+// A server that answers GetFeature with an error status, with an answer that
+// never ends or drips a byte a second, or with its capabilities in place of
+// features: the register fails within the bounds of the settings, says why,
+// and leaves no table.
+TEST_F(WfsTables, AServerThatMisbehavesLeavesNoTableWithinTheSettingsBounds) {
+    struct Case {
+        const char* route;
+        const char* why;
+    } cases[] = {
+        {"status404", "HTTP status 404"},
+        {"status500", "HTTP status 500"},
+        {"endless", "larger than an answer may be (1 MB)"},
+        {"drip", "timed out"},
+        {"nocollection", "not of features"},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        ASSERT_TRUE(WriteTextFile(o.registry, WfsBoundSettings()));
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_, c.route)));
+        RunResult r = RunStatements(ParcelsStatements(0), o);
+        EXPECT_FALSE(r.timedOut) << c.route;
+        EXPECT_FALSE(r.Succeeded()) << c.route << r.Describe();
+        EXPECT_TRUE(TextHas(r.err, c.why)) << c.route << r.Describe();
+        EXPECT_TRUE(TextHas(r.err, "Unable to retrieve WFS Server GetFeature.")) << c.route << r.Describe();
+        EXPECT_NE(access((o.workDir + "/parcels.TAB").c_str(), F_OK), 0) << c.route;
+        EXPECT_NE(access((o.workDir + "/parcels.dat").c_str(), F_OK), 0) << c.route;
+    }
+}
+
+// What the files of a folder hold, all together.
+long long FolderBytes(const std::string& folder) {
+    long long bytes = 0;
+    std::error_code e;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(e))
+        if (it->is_regular_file(e)) bytes += static_cast<long long>(it->file_size(e));
+    return bytes;
+}
+
+// An answer that never ends is refused at the size the settings give, and
+// what was written of it is gone at once, while the program runs on.
+TEST_F(WfsTables, AnAnswerThatNeverEndsLeavesNothingOnTheDisk) {
+    ORV_REQUIRE_BUS_TOOLS();
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string temporary = o.folder + "/tmp";
+    std::filesystem::create_directories(temporary);
+    o.env.push_back({"TMPDIR", temporary});
+    ASSERT_TRUE(WriteTextFile(o.registry, WfsBoundSettings()));
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_, "endless")));
+    AutomationSession s(o);
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    const BusAnswer made = s.Do("Register Table \"" + o.workDir + "/parcels.xml\" Type \"WFS\" Into \"" +
+                                o.workDir + "/parcels.TAB\"");
+    EXPECT_FALSE(made.ok) << made.Describe();
+    EXPECT_TRUE(TextHas(made.errorText, "larger than an answer may be")) << made.Describe();
+    // The server sent a megabyte and more: none of it stays.
+    EXPECT_LT(FolderBytes(temporary), 256 * 1024);
+    EXPECT_TRUE(s.Eval("1 + 1").ok);
+    s.Finish();
 }
 
 }  // namespace

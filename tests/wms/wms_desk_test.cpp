@@ -197,6 +197,57 @@ TEST_F(WmsDialogOnDesk, ARowShownByAStatementMakesTheNextInfoClickAskTheServerAg
     (void)typed;
 }
 
+// Feature information is shown in the system's characters whatever charset
+// its server sends it in: UTF-8 declared, UTF-8 undeclared and Latin-1
+// declared give the same picture of the Info window.
+TEST_F(WmsDialogOnDesk, TheInfoToolShowsFeatureInformationInTheCharsetItsServerDeclares) {
+    Image shown[3];
+    const char* routes[3] = {"infolatin1", "infoutf8", "infoutf8bare"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml",
+                                  WmsDefinition(server_, "wms", false, "1.3.0", routes[i])));
+        ASSERT_TRUE(WriteTextFile(
+            options.workDir + "/info.kws",
+            std::string(kWorkspaceHeader) +
+                "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
+                "Open Table \"web.TAB\" As Web\nMap From Web\n"
+                "Set Window Info Position (0.5, 5.2) Units \"in\" Width 5 Units \"in\" Height 2.2 Units "
+                "\"in\"\n"
+                "Run Menu Command 1707\n"));
+        DeskProgram app;
+        WindowInfo frame = LaunchFrame(&app, {options.workDir + "/info.kws"});
+        ASSERT_NE(frame.id, 0u);
+        desk.Activate(frame.id);
+        Image map = WaitForServersMap(frame);
+        ASSERT_GT(CountColour(map, kWmsRed, {}, 40), 2000) << app.Err();
+        int rightmost = -1, y = -1;
+        RightmostRed(map, &rightmost, &y);
+        ASSERT_GE(rightmost, 0);
+        const auto asked = [&] {
+            int n = 0;
+            for (const std::string& line : server_.Requests())
+                if (TextHas(line, std::string("/") + routes[i] + "?") &&
+                    TextHas(line, "REQUEST=GetFeatureInfo"))
+                    ++n;
+            return n;
+        };
+        desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
+        ASSERT_TRUE(WaitUntil([&] { return asked() > 0; }, ScaledMs(15000))) << routes[i] << app.Err();
+        desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return CountDiffering(im, map, {}, 40) > 300; },
+            ScaledMs(10000));
+        // The pointer moves off the map, so the pictures hold the same.
+        desk.MouseMove(frame.area.x + 2, frame.area.y + frame.area.h - 2);
+        shown[i] = desk.WaitForStill(frame.area, 300);
+        KeepShot(shown[i], std::string("wms_info_") + routes[i]);
+        EXPECT_GT(CountDiffering(shown[i], map, {}, 40), 300) << routes[i] << app.Err();
+    }
+    ASSERT_EQ(shown[1].width, shown[0].width);
+    ASSERT_EQ(shown[2].width, shown[0].width);
+    EXPECT_LT(CountDiffering(shown[1], shown[0], {}, 40), 20) << "UTF-8 declared";
+    EXPECT_LT(CountDiffering(shown[2], shown[0], {}, 40), 20) << "UTF-8 undeclared";
+}
+
 TEST_F(WmsDialogOnDesk, EscStopsTheWaitForAServerThatNeverAnswers) {
     ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_, "silent")));
     ASSERT_TRUE(

@@ -29,14 +29,15 @@ bool ParseBox(const std::string& out, MapBox* box) {
     return static_cast<bool>(in >> box->x1 >> box->y1 >> box->x2 >> box->y2);
 }
 
-// The settings that give the clients short time-outs.
+// The settings that give the clients short time-outs, and answers of at
+// most one megabyte.
 std::string ShortTimeouts(int seconds) {
     char s[32];
     std::snprintf(s, sizeof s, "dword:%08x", seconds);
     std::string text = "[HKEY_LOCAL_MACHINE\\Software\\Orvane\\Orvane\\Common]\n";
     for (const char* name : {"WMSConnectTimeout", "WMSSendTimeout", "WMSReceiveTimeout"})
         text += std::string("\"") + name + "\"=" + s + "\n";
-    return text;
+    return text + "\"HttpMaxAnswerSize\"=dword:00000001\n";
 }
 
 using WmsTables = WmsServerTest;
@@ -98,6 +99,16 @@ TEST_F(WmsTables, AnswersThatAreNoPictureGiveTheirMessagesAndTheMapStillDraws) {
         {"wrongtype", "neither in the requested format nor a recognized WMS service exception"},
         {"truncated", "neither in the requested format nor a recognized WMS service exception"},
         {"silent", "The operation timed out"},
+        // A server that misbehaves: an error status over a picture, an
+        // answer that never ends, one that drips a byte a second, a picture
+        // of another size than asked (one small file of 20000 x 20000
+        // pixels, refused before it is decoded), text without a type.
+        {"status404", "HTTP status 404"},
+        {"status500", "HTTP status 500"},
+        {"endless", "larger than an answer may be (1 MB)"},
+        {"drip", "The operation timed out"},
+        {"hugepng", "a picture of 20000 x 20000 pixels, where "},
+        {"notypetext", "neither in the requested format nor a recognized WMS service exception"},
     };
     for (const Case& c : cases) {
         RunOptions o;
@@ -273,6 +284,18 @@ TEST_F(WmsTables, EveryLongitudeLatitudeMapTakesItsAspectByOneRule) {
     std::snprintf(cosine, sizeof cosine, "%.3f", std::cos(50 * 3.14159265358979323846 / 180));
     const std::string c = cosine;
     EXPECT_EQ(r.out, c + "\n1\n" + c + "\n1\n" + c + "\n") << r.Describe();
+}
+
+// A picture whose server names no type for it is judged by its bytes.
+TEST_F(WmsTables, APictureWithoutAContentTypeDrawsAsThePictureItIs) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/wms.xml", WmsDefinition(*server_, "notype")));
+    RunResult r = RunStatements(WmsMapStatements(), o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    Image map;
+    ASSERT_TRUE(map.LoadPng(o.workDir + "/map.png"));
+    EXPECT_GT(CountColour(map, Rgb{200, 60, 60}, {}, 40), 10000) << r.Describe();
 }
 
 TEST_F(WmsTables, AWmsTypeWithoutACoordinateSystemIsRefused) {

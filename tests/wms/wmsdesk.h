@@ -13,12 +13,16 @@
 using WmsServerTest = MapServerSuite;
 
 // A map definition of the regions layer (and the towns with towns set) in
-// EPSG:4326 as PNG, asking its maps of the server's route.
+// EPSG:4326 as PNG, asking its maps of the server's route (and its feature
+// information of the route given, else of the one the capabilities name).
 inline std::string WmsDefinition(const TestMapServer& server, const std::string& mapRoute = "wms",
-                                 bool towns = false, const char* version = "1.3.0") {
+                                 bool towns = false, const char* version = "1.3.0",
+                                 const std::string& infoRoute = "") {
+    const std::string info = infoRoute.empty() ? "" : "\" GetFeatureInfo=\"" + server.Url(infoRoute);
     std::string s =
         std::string("<?xml version=\"1.0\"?>\n<OV_WMS_MapDefinition version=\"1.0\" wms_version=\"") +
         version + "\">\n  <HTTP GetCapabilities=\"" + server.Url() + "\" GetMap=\"" + server.Url(mapRoute) +
+        info +
         "\"/>\n  <Image format=\"image/png\" transparent=\"false\"/>\n  <SRS>EPSG:4326</SRS>\n"
         "  <Layer><Name>regions</Name><Style></Style>"
         "<LatLonBoundingBox minx=\"-8\" miny=\"42\" maxx=\"8\" maxy=\"58\"/>"

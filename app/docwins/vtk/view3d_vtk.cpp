@@ -1,6 +1,6 @@
 // The scenes of 3D and prism map windows in VTK: grid surfaces (a structured
 // grid cut below its null height and draped with the map's picture) and
-// prisms (region outlines triangulated and extruded), lit and rendered off
+// prisms (region outlines and their holes triangulated and extruded), lit and rendered off
 // screen into pixels. This file is the library OVVTK3D780, which the program
 // opens on its first 3D window.
 #include "docwins/view3d_vtk.h"
@@ -11,6 +11,7 @@
 #include <vtkCamera.h>
 #include <vtkCellArray.h>
 #include <vtkClipPolyData.h>
+#include <vtkContourTriangulator.h>
 #include <vtkExtractGrid.h>
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
@@ -36,7 +37,6 @@
 #include <vtkStructuredGrid.h>
 #include <vtkStructuredGridGeometryFilter.h>
 #include <vtkTexture.h>
-#include <vtkTriangleFilter.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkWorldPointPicker.h>
 
@@ -246,34 +246,68 @@ void PrismTextureCoords(const Scene3D* s, vtkPolyData* outline) {
     outline->GetPointData()->SetTCoords(tcoords);
 }
 
+// Whether (x, y) lies inside the ring of n points at xy (even-odd rule).
+bool PrismInsideRing(const double* xy, int n, double x, double y) {
+    bool inside = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+double PrismRingArea(const double* xy, int n) {
+    double twice = 0;
+    for (int i = 0, j = n - 1; i < n; j = i++) twice += xy[2 * j] * xy[2 * i + 1] - xy[2 * i] * xy[2 * j + 1];
+    return twice / 2;
+}
+
 int PutPrism(void* scene, std::int32_t row, int rings, const int* ringSizes, const double* xy, double height,
              double scale) {
     auto* s = static_cast<Scene3D*>(scene);
     if (rings < 1) return 0;
+    // A region's rings are its outlines and its holes by how they nest: a ring
+    // inside an odd number of others is a hole. The triangulation takes the
+    // outlines anticlockwise and the holes clockwise, and fills only between.
+    std::vector<int> starts(static_cast<std::size_t>(rings));
+    for (int r = 0, at = 0; r < rings; at += ringSizes[r], ++r) starts[static_cast<std::size_t>(r)] = at;
     vtkNew<vtkPoints> points;
-    vtkNew<vtkCellArray> polys;
-    vtkIdType at = 0;
+    vtkNew<vtkCellArray> lines;
     for (int r = 0; r < rings; ++r) {
         const int n = ringSizes[r];
-        if (n < 3) {
-            at += n;
-            continue;
+        if (n < 3) continue;
+        const double* ring = xy + 2 * starts[static_cast<std::size_t>(r)];
+        int depth = 0;
+        for (int o = 0; o < rings; ++o)
+            if (o != r && ringSizes[o] >= 3 &&
+                PrismInsideRing(xy + 2 * starts[static_cast<std::size_t>(o)], ringSizes[o], ring[0], ring[1]))
+                ++depth;
+        const bool hole = depth % 2 == 1;
+        const bool reverse = (PrismRingArea(ring, n) > 0) == hole;
+        const vtkIdType first = points->GetNumberOfPoints();
+        for (int i = 0; i < n; ++i) {
+            const int k = reverse ? n - 1 - i : i;
+            points->InsertNextPoint(ring[2 * k], ring[2 * k + 1], 0);
         }
-        polys->InsertNextCell(n);
-        for (int i = 0; i < n; ++i, ++at) {
-            const double x = xy[2 * at], y = xy[2 * at + 1];
-            polys->InsertCellPoint(points->InsertNextPoint(x, y, 0));
+        for (int i = 0; i < n; ++i) {
+            const vtkIdType segment[2] = {first + i, first + (i + 1) % n};
+            lines->InsertNextCell(2, segment);
         }
     }
+    if (lines->GetNumberOfCells() == 0) return 0;
+    vtkNew<vtkPolyData> contours;
+    contours->SetPoints(points);
+    contours->SetLines(lines);
+    vtkNew<vtkCellArray> polys;
+    const double up[3] = {0, 0, 1};
+    vtkContourTriangulator::TriangulateContours(contours, 0, lines->GetNumberOfCells(), polys, up);
     if (polys->GetNumberOfCells() == 0) return 0;
     vtkNew<vtkPolyData> outline;
     outline->SetPoints(points);
     outline->SetPolys(polys);
     PrismTextureCoords(s, outline);
-    vtkNew<vtkTriangleFilter> triangles;
-    triangles->SetInputData(outline);
     auto extrusion = vtkSmartPointer<vtkLinearExtrusionFilter>::New();
-    extrusion->SetInputConnection(triangles->GetOutputPort());
+    extrusion->SetInputData(outline);
     extrusion->SetExtrusionTypeToVectorExtrusion();
     extrusion->SetVector(0, 0, 1);
     extrusion->SetScaleFactor(height);
