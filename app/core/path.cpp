@@ -266,6 +266,16 @@ char* PathTrimName(char* path) {
     return path;
 }
 
+char* PathTrimStemBlanks(char* path) {
+    char* name = NamePart(path);
+    char* dot = LastDot(name);
+    char* stemEnd = dot ? dot : name + std::strlen(name);
+    char* trim = stemEnd;
+    while (trim > name && trim[-1] == ' ') --trim;
+    if (trim != stemEnd) std::memmove(trim, stemEnd, std::strlen(stemEnd) + 1);
+    return path;
+}
+
 char* PathDropExtension(const char* path, char* out) {
     StrCopyBounded(out, path, kPathSize);
     char* dot = LastDot(NamePart(out));

@@ -45,6 +45,9 @@ char* PathMakeAbsolute(char* path);
 Flag16 PathMakeAbsoluteChecked(char* path);
 char* PathSplitName(char* path, char* nameOut);
 char* PathTrimName(char* path);
+// Blanks at the end of the name's stem go, the extension (whatever it is)
+// moving up to close the gap: "roads .tab" is "roads.tab", "roads " "roads".
+char* PathTrimStemBlanks(char* path);
 char* PathDropExtension(const char* path, char* out);
 char* PathSetExtension(char* path, const char* extension);
 // The same with the caller's test of a known extension (given the text from

@@ -467,20 +467,15 @@ void StopAutomationServer() {
     AutomationSetCallbackSink(nullptr);
     SetAutomationCallback("", "");
     Service* s = gService;
-    // What clients still hold is theirs no longer.
-    // The map generator goes first and the application object last: the
-    // application object's end takes the map generator with it, and every
-    // other object's count already includes what its owner passes on.
+    // What clients still hold is theirs no longer. Every object's count
+    // includes what its children hold of it, so the order does not matter;
+    // the application object goes last only because it is destroyed anyway.
     AutoApplication* app = AutoServerObject();
-    AutoObject* mapGen = app ? static_cast<AutoObject*>(app->mapGen) : nullptr;
     std::vector<std::pair<AutoObject*, std::int32_t>> held;
     for (auto& [object, e] : s->objects) {
         std::int32_t n = 0;
         for (auto& [client, count] : e.holders) n += count;
-        if (object == mapGen)
-            held.insert(held.begin(), {object, n});
-        else if (object != app)
-            held.emplace_back(object, n);
+        if (object != app) held.emplace_back(object, n);
     }
     std::int32_t appHeld = 0;
     if (app && s->objects.count(app))

@@ -87,9 +87,10 @@ std::string ModulePath() {
 AutoApplication::AutoApplication() = default;
 
 AutoApplication::~AutoApplication() {
-    // The collection and the map generator go with the object, whatever their counts.
+    // The collection is part of the object; the map generator is counted, so
+    // what still holds it (a client, a search result made from it) keeps it.
     delete applications;
-    delete mapGen;
+    if (mapGen) mapGen->Release();
     if (gServer == this) gServer = nullptr;
 }
 
@@ -253,11 +254,11 @@ AutoApplication* AutoServerCreate() {
     if (!app) return nullptr;
     app->applications = new (std::nothrow) AutoKSApplications(app);
     app->mapGen = new (std::nothrow) AutoMapGen();
+    if (app->mapGen) app->mapGen->AddRef();
     if (!app->applications || !app->mapGen) {
         delete app;
         return nullptr;
     }
-    app->mapGen->AddRef();
     app->AddRef();
     gServer = app;
     return app;

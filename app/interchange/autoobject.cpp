@@ -24,6 +24,12 @@ std::size_t gConvSize = 0;
 bool gHandedOut = false;
 void (*gForget)(AutoObject*) = nullptr;
 
+// Objects freed inside another's end (a search result letting its map
+// generator go) are counted as gone only once the outer one is: the idle
+// check waits for the outermost.
+int gFreeDepth = 0;
+bool gIdleCheckOwed = false;
+
 // Converts a call's argument to the member's declared type as standard
 // dispatch would: numbers among the numeric kinds, a text holding a number to a
 // number; 0 when it cannot.
@@ -141,9 +147,13 @@ std::int32_t AutoObject::AddRef() {
 std::int32_t AutoObject::Release() {
     std::int32_t left = --refs_;
     if (left == 0) {
-        bool quit = QuitsWhenIdle();
+        if (QuitsWhenIdle()) gIdleCheckOwed = true;
+        ++gFreeDepth;
         delete this;
-        if (quit) AutomationQuitIfIdle();
+        if (--gFreeDepth == 0 && gIdleCheckOwed) {
+            gIdleCheckOwed = false;
+            AutomationQuitIfIdle();
+        }
     }
     return left;
 }

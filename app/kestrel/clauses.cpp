@@ -454,14 +454,7 @@ Flag16 ParsePathExpr(MemHandle* path) {
     char buffer[kClausePathSize];
     StrCopyBounded(buffer, p, sizeof buffer);
     FreeHandle(&text);
-    // Blanks at the end of the name part go; the extension moves up to close the gap.
-    char* dot = std::strrchr(buffer, '.');
-    char* slash = std::strrchr(buffer, '/');
-    if (dot && slash && dot < slash) dot = nullptr;
-    char* nameEnd = dot ? dot : buffer + std::strlen(buffer);
-    char* trim = nameEnd;
-    while (trim > buffer && trim[-1] == ' ') --trim;
-    if (trim != nameEnd) std::memmove(trim, nameEnd, std::strlen(nameEnd) + 1);
+    PathTrimStemBlanks(buffer);
     PathFixSeparators(buffer);
     return NewTextHandle(buffer, kClausePathSize, path);
 }

@@ -403,7 +403,7 @@ Flag16 ExprCompilePrimary(ExprWork* w) {
     }
     if (CurrentKeyword() == kKwLParen) {
         int index = BuiltinLookup(name, SyntaxVersionInForce());
-        if (index >= 0 && WindowTextRestricted() && !WindowTextAllowsFunction(name)) return 0;
+        if (index >= 0 && WindowTextFunctionsRestricted() && !WindowTextAllowsFunction(name)) return 0;
         if (index >= 0) return CompileCallArgs(w, name, index);
     }
     if (gExprCompile.namesForbidden) {

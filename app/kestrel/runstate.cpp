@@ -177,7 +177,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
     SaveInterpreterContext(ctx);
     WindowTextRunStarts(gRunNesting);
     // What a restricted run compiles is compiled anew and checked.
-    if (WindowTextRestricted()) ExprCacheInvalidate();
+    if (WindowTextFunctionsRestricted()) ExprCacheInvalidate();
 
     if (definition) gState.definition = *definition;
     if (gState.pendingSyntaxVersion) {

@@ -14,6 +14,7 @@
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
+#include "tables/tabopen.h"
 
 namespace {
 
@@ -236,8 +237,14 @@ void WindowTextRunEnds(int depth) {
 
 bool WindowTextRestricted() {
     // Runs nested in the pasted text's (a table's definition file, what a
-    // statement runs for itself) are the program's own.
+    // statement runs for itself) are the program's own statements; the
+    // tables and functions of a definition file that the text opens are
+    // still held (WindowTextFunctionsRestricted, OpenTableRequest.localOnly).
     return gWindowTextDepth >= 0 && gWindowTextDepth == RunNestingDepth();
+}
+
+bool WindowTextFunctionsRestricted() {
+    return WindowTextRestricted() || TableOpenLocalOnlyRunning();
 }
 
 Flag16 WindowTextAllowsStatement(KeywordId first, const char* name) {

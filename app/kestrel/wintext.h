@@ -30,6 +30,9 @@ void WindowTextRunEnds(int depth);
 
 // Whether the statements being run are restricted window text.
 bool WindowTextRestricted();
+// Whether the functions compiled now are held to window text's: in that text,
+// or in what a table it opens runs (a view's or a saved query's statements).
+bool WindowTextFunctionsRestricted();
 
 // Whether a restricted run may run the statement that starts with the
 // current token (its first keyword `first`, 0 for a name); 0 after the report.

@@ -46,7 +46,8 @@ void Text(MetadataNode* node, const char* key, char* out, int size) {
 
 // A component opens hidden, as an Open Table of its file opens it: with the
 // table extension, from the search path when it is found there, and what it
-// reports is not shown.
+// reports is not shown. Within an open for text from outside it opens
+// read-only and local-only, as that open does.
 Flag16 OpenComponent(const char* file) {
     char path[kPathSize];
     if (!file[0] || std::strlen(file) >= sizeof path) return 0;
@@ -102,6 +103,7 @@ Flag16 DrilldownOpenComponents(TableRec* table) {
         }
         Text(node, "\\File", c->file, sizeof c->file);
         PathFixSeparators(c->file);
+        PathTrimStemBlanks(c->file);
         result = OpenComponent(c->file);
         TableRec* opened = nullptr;
         if (result) {

@@ -31,6 +31,24 @@ namespace {
 constexpr FileKind kDefinitionKind = 1;  // .TAB
 constexpr FileKind kMapKind = 5;         // .MAP
 
+// Opens for text from outside that are running: the opens inside them are
+// restricted as they are, whoever asks for them.
+int gLocalOnlyOpens = 0;
+
+struct LocalOnlyOpenScope {
+    explicit LocalOnlyOpenScope(bool on) : on_(on) {
+        if (on_) ++gLocalOnlyOpens;
+    }
+    ~LocalOnlyOpenScope() {
+        if (on_) --gLocalOnlyOpens;
+    }
+    LocalOnlyOpenScope(const LocalOnlyOpenScope&) = delete;
+    LocalOnlyOpenScope& operator=(const LocalOnlyOpenScope&) = delete;
+
+  private:
+    bool on_;
+};
+
 // The context's blocks that no record took over.
 void FreeContext(TableDefinitionContext* ctx) {
     FreeHandle(&ctx->dataFileName);
@@ -282,7 +300,17 @@ Flag16 OpenTableDefinitionSimple(const char* path, const char* alias, int hide, 
     return OpenTableDefinition(request);
 }
 
-Flag16 OpenTableDefinition(const OpenTableRequest& request) {
+bool TableOpenLocalOnlyRunning() {
+    return gLocalOnlyOpens > 0;
+}
+
+Flag16 OpenTableDefinition(const OpenTableRequest& asked) {
+    OpenTableRequest request = asked;
+    if (TableOpenLocalOnlyRunning()) {
+        request.localOnly = 1;
+        request.readOnly = 1;
+    }
+    LocalOnlyOpenScope restricted(request.localOnly != 0);
     const char* path = request.path;
     const char* alias = request.alias;
     const int hide = request.hide, interactive = request.interactive, readOnly = request.readOnly,

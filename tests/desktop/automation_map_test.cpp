@@ -211,17 +211,12 @@ TEST(AutomationMap, RenderAndExportDrawOnceAndAnUnchangedMapIsNotDrawnAgain) {
     EXPECT_TRUE(end.Succeeded()) << end.Describe();
 }
 
-// The map generator holds the map its workspace's map window shows: with
-// the window closed (no window left to export, count or ask) it still exports
-// that map, pixel for pixel as the window exported it, and its view
-// operations, properties and searches go on working on it.
-TEST(AutomationMap, TheGeneratorExportsItsMapWhenNoWindowShowsItAnyMore) {
-    ORV_REQUIRE_BUS_TOOLS();
-    RunOptions o;
-    PrepareRunFolders(&o);
-    const std::string ws = o.folder + "/held.kws";
-    ASSERT_TRUE(WriteTextFile(
-        ws, std::string(kWorkspaceHeader) + "Create Table Held (Name Char(20)) File \"" + o.folder +
+// A workspace whose map window shows a region, a line and a point of a table
+// of its own; its path, or "" when it cannot be written.
+std::string WriteHeldWorkspace(const std::string& folder) {
+    const std::string ws = folder + "/held.kws";
+    const bool written = WriteTextFile(
+        ws, std::string(kWorkspaceHeader) + "Create Table Held (Name Char(20)) File \"" + folder +
                 "/held.tab\"\n"
                 "Create Map For Held CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
                 "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
@@ -234,7 +229,20 @@ TEST(AutomationMap, TheGeneratorExportsItsMapWhenNoWindowShowsItAnyMore) {
                 "Create Point Into Variable o (300, 650) Symbol (34, 255, 18)\n"
                 "Insert Into Held (Name, Obj) Values (\"Mill\", o)\n"
                 "Map From Held\n"
-                "Set Map Center (500, 500) Zoom 1200 Units \"m\"\n"));
+                "Set Map Center (500, 500) Zoom 1200 Units \"m\"\n");
+    return written ? ws : std::string();
+}
+
+// The map generator holds the map its workspace's map window shows: with
+// the window closed (no window left to export, count or ask) it still exports
+// that map, pixel for pixel as the window exported it, and its view
+// operations, properties and searches go on working on it.
+TEST(AutomationMap, TheGeneratorExportsItsMapWhenNoWindowShowsItAnyMore) {
+    ORV_REQUIRE_BUS_TOOLS();
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string ws = WriteHeldWorkspace(o.folder);
+    ASSERT_FALSE(ws.empty());
     AutomationSession s(o);
     std::string why;
     ASSERT_TRUE(s.Start(&why)) << why;
@@ -296,6 +304,66 @@ TEST(AutomationMap, TheGeneratorExportsItsMapWhenNoWindowShowsItAnyMore) {
     EXPECT_TRUE(s.Call(info, "org.orvane.Runtime.Unknown", "Release").ok);
     RunResult end = s.Finish();
     EXPECT_TRUE(end.Succeeded()) << end.Describe();
+}
+
+// A search result holds the generator that made it: a client that keeps its
+// result while it gives the application back, or that leaves holding it, or
+// whose session the program ends, leaves the program to end cleanly.
+TEST(AutomationMap, ASearchResultKeptToTheEndLetsTheProgramEndCleanly) {
+    ORV_REQUIRE_BUS_TOOLS();
+    struct Case {
+        const char* what;
+        bool desktop;  // End Orvane ends a session that shows windows
+        std::function<RunResult(AutomationSession&, const std::string& info)> end;
+    };
+    const Case cases[] = {
+        {"the application given back, the result kept", false,
+         [](AutomationSession& s, const std::string& info) {
+             EXPECT_TRUE(s.Call(s.App(), "Unknown", "Release").ok);
+             // What the result holds is its own: it still answers.
+             EXPECT_EQ(s.Get(info, "IOVSearchInfo", "TableName").Text(), "Held");
+             const std::string rows = s.Get(info, "IOVSearchInfo", "Rows").Text();
+             EXPECT_EQ(s.Get(rows, "IOVRows", "Count").Text(), "1");
+             return s.Leave();
+         }},
+        {"the client leaves holding everything", false,
+         [](AutomationSession& s, const std::string&) { return s.Leave(); }},
+        {"the program ends its session", true,
+         [](AutomationSession& s, const std::string&) {
+             EXPECT_TRUE(s.Do("Commit Table Held").ok);
+             // The program ends inside the call: it gives no answer.
+             s.Do("End Orvane");
+             return s.Leave();
+         }},
+    };
+    for (const Case& c : cases) {
+        XDesk desk;
+        RunOptions o;
+        if (c.desktop) {
+            ORV_REQUIRE_DESK_TOOLS();
+            std::string why;
+            ASSERT_TRUE(desk.Start(&why)) << why;
+            o.display = desk.Display();
+        }
+        PrepareRunFolders(&o);
+        const std::string ws = WriteHeldWorkspace(o.folder);
+        ASSERT_FALSE(ws.empty());
+        AutomationSession s(o);
+        std::string why;
+        ASSERT_TRUE(s.Start(&why)) << why;
+        ASSERT_TRUE(s.CreateInstance().ok);
+        const std::string gen = s.Get(s.App(), "IOrvane", "OVMapGen").Text();
+        ASSERT_FALSE(gen.empty());
+        BusAnswer set = s.Set(gen, "IOVMapGen", "Workspace", DbusValue::Text(ws));
+        ASSERT_TRUE(set.ok) << c.what << ": " << set.Describe() << "\n" << s.Program().Err();
+        ASSERT_TRUE(s.Set(gen, "IOVMapGen", "LongLat", DbusValue::Bool(false)).ok);
+        BusAnswer hit =
+            s.Call(gen, "IOVMapGen", "SearchPoint", {DbusValue::Double(500), DbusValue::Double(500)});
+        ASSERT_TRUE(hit.ok) << c.what << ": " << hit.Describe();
+        ASSERT_NE(hit.Text(), "/") << c.what;
+        RunResult end = c.end(s, hit.Text());
+        EXPECT_TRUE(end.Succeeded()) << c.what << ": " << end.Describe();
+    }
 }
 
 }  // namespace

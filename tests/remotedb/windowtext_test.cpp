@@ -1,7 +1,9 @@
 // Window text from outside (automation's DoWindowText, as a container hands
 // over a stored map's text) runs restricted: it may not make files through
 // TempFileName$ in a folder it names, nor open a table linked to a server or
-// read live from one (either would connect); a window's own table still opens.
+// read live from one (either would connect), nor a view or saved query whose
+// own statements would; a window's own table still opens, and the component
+// tables of a drill-down it opens open read-only.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -50,6 +52,23 @@ TEST(WindowTextFromOutside, MakesNoFilesAndOpensNoServerTable) {
                           "Close Table Plain\n",
                       options);
     ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    const std::string dir = options.workDir + "/";
+    // A view of the linked table and a saved query of the live one: their
+    // own Open Table lines open the server's tables.
+    const std::string tabHead = "!table\n!version 450\n!charset WindowsLatin1\n\n";
+    ASSERT_TRUE(WriteTextFile(dir + "view.TAB",
+                              tabHead + "Open Table \"" + dir +
+                                  "linked.TAB\" Hide\n"
+                                  "Create View Shops As Select name, pop From linked Where pop > 0\n"));
+    ASSERT_TRUE(WriteTextFile(dir + "query.TAB", tabHead + "Open Table \"" + dir +
+                                                     "live.TAB\" Hide\nDefinition Table\n  Type QUERY\n"));
+    ASSERT_TRUE(WriteTextFile(dir + "query.QRY", "Fields {name , pop }\nTables {live }\n"));
+    // A view whose condition connects.
+    ASSERT_TRUE(WriteTextFile(dir + "calls.TAB", tabHead + "Open Table \"" + dir +
+                                                     "plain.TAB\" Hide\n"
+                                                     "Create View Calls As Select Name From Plain Where "
+                                                     "Server_Connect(\"ODBC\", \"" +
+                                                     connect + "\") > 0\n"));
 
     const std::string trace = options.folder + "/trace.txt";
     options.env.push_back({"ORV_SRV_TRACE", trace});
@@ -70,7 +89,6 @@ TEST(WindowTextFromOutside, MakesNoFilesAndOpensNoServerTable) {
         std::string text;
         const char* message;
     };
-    const std::string dir = options.workDir + "/";
     const std::vector<Case> cases = {
         {"fifty temporary names", names + "Browse * From Plain\n", "TempFileName"},
         {"a temporary name built at run time",
@@ -82,6 +100,12 @@ TEST(WindowTextFromOutside, MakesNoFilesAndOpensNoServerTable) {
          "rows come from a server"},
         {"a live table", "Open Table \"" + dir + "live.TAB\" As live\nBrowse * From live\n",
          "rows come from a server"},
+        {"a view of a linked table", "Open Table \"" + dir + "view.TAB\"\nBrowse * From view\n",
+         "rows come from a server"},
+        {"a saved query of a live table", "Open Table \"" + dir + "query.TAB\"\nBrowse * From query\n",
+         "rows come from a server"},
+        {"a view that connects", "Open Table \"" + dir + "calls.TAB\"\nBrowse * From calls\n",
+         "Server_Connect"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,10 +132,51 @@ TEST(WindowTextFromOutside, MakesNoFilesAndOpensNoServerTable) {
     EXPECT_TRUE(plain.ok) << plain.Describe() << "\n" << s.Program().Err();
     EXPECT_EQ(s.Eval("NumTables()").Text(), "1");
     EXPECT_EQ(s.Eval("TableInfo(Plain, 6)").Text(), "T");
-    // The program's own statements still reach the server, which the trace records.
-    BusAnswer live = s.Do("Open Table \"" + dir + "live.TAB\" As live");
-    EXPECT_TRUE(live.ok) << live.Describe();
+    // The program's own statements still reach the server, which the trace
+    // records: the view and the saved query open there.
+    for (const char* own : {"view", "query"}) {
+        BusAnswer opened = s.Do("Open Table \"" + dir + own + ".TAB\"");
+        EXPECT_TRUE(opened.ok) << own << ": " << opened.Describe() << "\n" << s.Program().Err();
+        EXPECT_EQ(s.Eval(std::string("TableInfo(") + own + ", 8)").Text(), "2") << own;
+    }
     EXPECT_TRUE(TextHas(ReadTextFile(trace), "SELECT")) << "the trace shows no connection";
+    EXPECT_TRUE(s.Finish().Succeeded());
+}
+
+TEST(WindowTextFromOutside, ADrilldownItOpensHasReadOnlyComponents) {
+    ORV_REQUIRE_BUS_TOOLS();
+    RunOptions options;
+    PrepareRunFolders(&options);
+    const std::string dir = options.workDir + "/";
+    // The component is named with a blank before its extension, which the
+    // open drops as an Open Table does: "level1 .v2" is level1.v2.TAB.
+    RunResult made =
+        RunStatements(std::string(kWorkspaceHeader) + "Create Table Level1 (Code Char(4)) File \"" + dir +
+                          "level1.v2\"\n"
+                          "Insert Into Level1 (Code) Values (\"A\")\nCommit Table Level1\n"
+                          "Close Table Level1\n"
+                          "Create Table DD (Code Char(4)) File \"" +
+                          dir +
+                          "dd\"\nCommit Table DD\n"
+                          "Metadata Table DD SetKey \"\\IsDrilldown\" To \"TRUE\"\n"
+                          "Metadata Table DD SetKey \"\\DDMap\\ComponentMaps\\First\\File\" To \"" +
+                          dir + "level1 .v2\"\nClose Table DD\n",
+                      options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    AutomationSession s(options);
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    const std::string open = "Open Table \"" + dir + "dd.TAB\"";
+    BusAnswer restricted = s.Call(s.App(), "IOrvane", "DoWindowText", {DbusValue::Text(open + "\n")});
+    ASSERT_TRUE(restricted.ok) << restricted.Describe() << "\n" << s.Program().Err();
+    EXPECT_EQ(s.Eval("TableInfo(DD, 6)").Text(), "T");
+    EXPECT_EQ(s.Eval("TableInfo(level1_v2, 6)").Text(), "T") << s.Program().Err();
+    // The program's own open leaves the component as its files allow.
+    ASSERT_TRUE(s.Do("Close All").ok);
+    BusAnswer own = s.Do(open);
+    ASSERT_TRUE(own.ok) << own.Describe();
+    EXPECT_EQ(s.Eval("TableInfo(level1_v2, 6)").Text(), "F") << s.Program().Err();
     EXPECT_TRUE(s.Finish().Succeeded());
 }
 

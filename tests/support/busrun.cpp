@@ -301,9 +301,17 @@ BusAnswer AutomationSession::Eval(const std::string& expression) {
 }
 
 RunResult AutomationSession::Finish(int timeoutMs) {
+    return End(true, timeoutMs);
+}
+
+RunResult AutomationSession::Leave(int timeoutMs) {
+    return End(false, timeoutMs);
+}
+
+RunResult AutomationSession::End(bool giveBack, int timeoutMs) {
     finished_ = true;
     if (client_) {
-        if (!app_.empty() && program_.Running()) Call(app_, "Unknown", "Release", {}, 5000);
+        if (giveBack && !app_.empty() && program_.Running()) Call(app_, "Unknown", "Release", {}, 5000);
         DbusClose(client_);
         client_ = nullptr;
     }

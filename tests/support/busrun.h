@@ -96,8 +96,12 @@ class AutomationSession {
     // `timeoutMs`) for the program to end; what the run did. The program is
     // killed when it does not end in time (timedOut is then set).
     RunResult Finish(int timeoutMs = 10000);
+    // Leaves the bus holding everything it was given, as a client that ends
+    // or dies without giving back does, and waits for the program as Finish does.
+    RunResult Leave(int timeoutMs = 10000);
 
   private:
+    RunResult End(bool giveBack, int timeoutMs);
     RunOptions options_;
     std::vector<std::string> args_;
     PrivateBus bus_;
