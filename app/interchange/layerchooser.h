@@ -17,6 +17,7 @@
 
 struct PwlWindow;
 struct PwlEvent;
+struct ServerListDialogData;
 
 // What the WMS and WFS table records begin with.
 struct OgcTableRecord {
@@ -26,6 +27,7 @@ struct OgcTableRecord {
     char url[1024];
     std::int32_t preferredView;
     char browsedPath[kPathSize];  // the last table path chosen with Browse...
+    char coordSysClause[300];     // the new table's system, a CoordSys clause
 };
 
 // The ids of the controls every chooser has (each service keeps its own).
@@ -101,3 +103,21 @@ Flag16 LayerChooserReadPaths(PwlWindow* dialog, OgcTableRecord* record);
 // Browse...: the save dialog from the path's edit (or the service's
 // remembered folder); the path chosen becomes the browsed path and the edit's.
 void LayerChooserBrowse(PwlWindow* dialog, OgcTableRecord* record);
+// OK once the service's checks passed: the paths and the view read into the
+// record, then the service's files written (`write`, 1 when they were); the
+// record is accepted when they were, else its paths are cleared. 0 keeps the
+// dialog open (the path was missing).
+Flag16 LayerChooserTakeTable(PwlWindow* dialog, OgcTableRecord* record,
+                             Flag16 (*write)(PwlWindow* dialog, OgcTableRecord* record));
+// Servers...: the server-list dialog `run` over `list` (which names the
+// service's list) from the record's URL; when it is accepted, the URL chosen
+// becomes the record's.
+Flag16 LayerChooserServerListRun(OgcTableRecord* record, ServerListDialogData* list,
+                                 Flag16 (*run)(ServerListDialogData* list));
+
+// The accepted table registered from its description (`typeClauses`: its
+// Type clause and what follows it before Into) and opened under the alias of
+// its path in the preferred view (32 a browser; 16 and 2 a new map; 1 the
+// last map window, a new one when there is none; 0 none); the next table
+// then gets a name of its own.
+Flag16 LayerChooserOpenTable(OgcTableRecord* record, const std::string& typeClauses);

@@ -33,7 +33,6 @@ struct WfsTableRecord : OgcTableRecord {
     WFSServerList* servers;
     WFSCapabilities* capabilities;
     WFSFeatureType* featureType;
-    char coordSysClause[300];
     // The default styles of the table's features.
     SymbolStyle symbol;
     PenStyle linePen;
