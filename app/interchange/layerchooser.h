@@ -13,6 +13,7 @@
 
 #include "core/path.h"
 #include "core/types.h"
+#include "interchange/ogcdlg.h"
 #include "pwlwin/src/pwl.h"
 
 struct PwlWindow;
@@ -78,6 +79,21 @@ struct LayerChooserOps {
     // After each control's event while the dialog stays (null: nothing).
     void (*afterControl)(PwlWindow* dialog, OgcTableRecord* record);
 };
+
+// The server box's part of the ops of a service whose record type keeps its
+// server list in `servers` (of the service's client and its capabilities,
+// Caps): the list loaded from the list file `file`, the box's entries from it.
+template <class Record, class Caps, auto client, const auto& file>
+void LayerChooserServerListOps(LayerChooserOps* ops) {
+    ops->listLoad = [](OgcTableRecord* r) -> Flag16 {
+        return OgcServerListLoad(client(), &static_cast<Record*>(r)->servers, file);
+    };
+    ops->boxEntries = [](OgcTableRecord* r, std::vector<std::string>* names, std::vector<std::string>* urls,
+                         std::int32_t* selected) {
+        Record* record = static_cast<Record*>(r);
+        return OgcServerBoxOfList<Caps>(record->servers, record->url, client, names, urls, selected);
+    };
+}
 
 // Runs the chooser of a service on a record: the service's rows before the
 // server row (`head`) and between it and the table row (`body`), each a

@@ -219,12 +219,6 @@ std::string FileNameSanitize(const char* text) {
     return out;
 }
 
-// ---- The server list ----
-
-Flag16 WfsServerListLoad(WfsTableRecord* record) {
-    return OgcServerListLoad(GetWfsClient(), &record->servers, kWfsServerFile);
-}
-
 // ---- Servers, feature types and their coordinate systems ----
 
 void WfsServerChanged(PwlWindow* dialog) {
@@ -449,17 +443,6 @@ WfsTableRecord* WfsRecordOf(OgcTableRecord* record) {
     return static_cast<WfsTableRecord*>(record);
 }
 
-Flag16 WfsChooserListLoad(OgcTableRecord* record) {
-    return WfsServerListLoad(WfsRecordOf(record));
-}
-
-bool WfsChooserBoxEntries(OgcTableRecord* r, std::vector<std::string>* names, std::vector<std::string>* urls,
-                          std::int32_t* selected) {
-    WfsTableRecord* record = WfsRecordOf(r);
-    return OgcServerBoxOfList<WFSCapabilities>(record->servers, record->url, GetWfsClient, names, urls,
-                                               selected);
-}
-
 Flag16 WfsChooserServerList(OgcTableRecord* record) {
     ServerListDialogData list{};
     list.wfsList = WfsRecordOf(record)->servers;
@@ -580,8 +563,7 @@ const LayerChooserOps kWfsChooser = [] {
     ops.viewCount = static_cast<int>(std::size(kWfsViews));
     ops.absolutePath = true;
     ops.browseFolderKind = 82;
-    ops.listLoad = WfsChooserListLoad;
-    ops.boxEntries = WfsChooserBoxEntries;
+    LayerChooserServerListOps<WfsTableRecord, WFSCapabilities, GetWfsClient, kWfsServerFile>(&ops);
     ops.serverListDialog = WfsChooserServerList;
     // A server without an address has no description to ask for.
     ops.serverInfo = [](const char* url) {

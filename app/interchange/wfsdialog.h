@@ -64,9 +64,6 @@ void WfsListNotify(WfsTableRecord* record, PwlWindow* dialog, const PwlEvent* ev
 // The text with each of \ / : * ? < > | made "_".
 std::string FileNameSanitize(const char* text);
 
-// The server list of "OVWFSServers.xml" (the WMS side's dialogs serve it).
-Flag16 WfsServerListLoad(WfsTableRecord* record);
-
 // ---- Columns and conditions ----
 
 struct WfsColumn {

@@ -171,12 +171,6 @@ void WmsDialogEnd(OgcTableRecord* r) {
 
 }  // namespace
 
-// ---- The server list ----
-
-Flag16 WmsServerListLoad(WmsTableRecord* record) {
-    return OgcServerListLoad(GetWmsClient(), &record->servers, kWmsServerFile);
-}
-
 void WmsShowErrors(PwlWindow*) {
     if (WmsCollectErrors(0) && *WmsErrorText()) ShowWarningBox(WmsErrorText());
 }
@@ -424,17 +418,6 @@ WmsTableRecord* WmsRecordOf(OgcTableRecord* record) {
     return static_cast<WmsTableRecord*>(record);
 }
 
-Flag16 WmsChooserListLoad(OgcTableRecord* record) {
-    return WmsServerListLoad(WmsRecordOf(record));
-}
-
-bool WmsChooserBoxEntries(OgcTableRecord* r, std::vector<std::string>* names, std::vector<std::string>* urls,
-                          std::int32_t* selected) {
-    WmsTableRecord* record = WmsRecordOf(r);
-    return OgcServerBoxOfList<WMSCapabilities>(record->servers, record->url, GetWmsClient, names, urls,
-                                               selected);
-}
-
 Flag16 WmsChooserServerList(OgcTableRecord* record) {
     ServerListDialogData list{};
     list.list = WmsRecordOf(record)->servers;
@@ -609,8 +592,7 @@ const LayerChooserOps kWmsChooser = [] {
     ops.viewCount = static_cast<int>(std::size(kWmsViews));
     ops.absolutePath = false;
     ops.browseFolderKind = 83;
-    ops.listLoad = WmsChooserListLoad;
-    ops.boxEntries = WmsChooserBoxEntries;
+    LayerChooserServerListOps<WmsTableRecord, WMSCapabilities, GetWmsClient, kWmsServerFile>(&ops);
     ops.serverListDialog = WmsChooserServerList;
     ops.serverInfo = WmsServerInfoShow;
     ops.helpTopic = WmsChooserHelp;

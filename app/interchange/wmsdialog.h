@@ -62,8 +62,6 @@ Flag16 WmsSrsKnown(const char* srs);
 // The sample of a colour (0xRRGGBB) in a control: a picture of its size filled with it.
 void WmsColourSwatch(int control, PwlWindow* dialog, std::uint32_t colour);
 
-// The server list of "OVWMSServers.xml", located and loaded into the record.
-Flag16 WmsServerListLoad(WmsTableRecord* record);
 // The client's errors, collected as text, in a message box over the dialog.
 void WmsShowErrors(PwlWindow* dialog);
 

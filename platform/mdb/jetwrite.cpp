@@ -103,10 +103,12 @@ namespace {
 
 // ---- pages -----------------------------------------------------------------------------
 
-bool ReadAt(int fd, std::uint8_t* to, std::size_t n, off_t at) {
+// All n bytes at a place moved by pread or pwrite, through interrupted and short calls.
+template <class Byte, class Transfer>
+bool WholeAt(Transfer transfer, int fd, Byte* bytes, std::size_t n, off_t at) {
     std::size_t done = 0;
     while (done < n) {
-        ssize_t r = pread(fd, to + done, n - done, at + static_cast<off_t>(done));
+        ssize_t r = transfer(fd, bytes + done, n - done, at + static_cast<off_t>(done));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         done += static_cast<std::size_t>(r);
@@ -114,15 +116,12 @@ bool ReadAt(int fd, std::uint8_t* to, std::size_t n, off_t at) {
     return true;
 }
 
+bool ReadAt(int fd, std::uint8_t* to, std::size_t n, off_t at) {
+    return WholeAt(pread, fd, to, n, at);
+}
+
 bool WriteAt(int fd, const std::uint8_t* from, std::size_t n, off_t at) {
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t r = pwrite(fd, from + done, n - done, at + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        done += static_cast<std::size_t>(r);
-    }
-    return true;
+    return WholeAt(pwrite, fd, from, n, at);
 }
 
 Bytes* Page(JetDatabase* db, std::uint32_t n) {
