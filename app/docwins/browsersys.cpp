@@ -128,15 +128,7 @@ const PwlNativeGridAccess kBrowserGrid = {GridRowCount, GridColumnCount, GridTit
 
 PwlWindow* BrowserSysCreate(const std::int16_t rect[4], void* record) {
     PwlRect r{rect[0], rect[1], rect[2], rect[3]};
-    PwlWindow* w = WinCreate({.rect = &r,
-                              .title = "",
-                              .layerType = kPwlTypeDocument,
-                              .resizable = 1,
-                              .vBar = 1,
-                              .hBar = 1,
-                              .closeBox = 1,
-                              .kind = kWinKindBrowser,
-                              .kindData = record});
+    PwlWindow* w = WinCreate(WinScrollingDocument(&r, "", kWinKindBrowser, record));
     if (w && record) pwl_win_set_grid_access(w, &kBrowserGrid, record);
     return w;
 }

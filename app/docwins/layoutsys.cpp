@@ -86,15 +86,7 @@ PwlWindow* LayoutSysCreate(const std::int16_t rect[4], LayoutRec* layout, int de
     PwlRect r{rect[0], rect[1], rect[2], rect[3]};
     if (defaultPlace) WinDefaultDocumentPlacement(&r);
     // With both scroll bars along the page's right and bottom edges.
-    return WinCreate({.rect = &r,
-                      .title = "",
-                      .layerType = kPwlTypeDocument,
-                      .resizable = 1,
-                      .vBar = 1,
-                      .hBar = 1,
-                      .closeBox = 1,
-                      .kind = kWinKindLayout,
-                      .kindData = layout});
+    return WinCreate(WinScrollingDocument(&r, "", kWinKindLayout, layout));
 }
 
 void LayoutSysSetScrollBar(PwlWindow* window, int bar, int range, int position) {

@@ -374,15 +374,8 @@ PwlWindow* LegendWinCreate(const PwlRect* position) {
         PwlRect area = WinFloatPlacementArea();
         DlgFitOnScreen(&where, &area, 250, 88, 4);
     }
-    PwlWindow* w = WinCreate({.rect = &where,
-                              .title = LoadResString(kStrThemeLegendTitle),
-                              .layerType = kPwlTypeDocument,
-                              .resizable = 1,
-                              .vBar = 1,
-                              .hBar = 1,
-                              .closeBox = 1,
-                              .kind = kWinKindLegend,
-                              .kindData = rec});
+    PwlWindow* w =
+        WinCreate(WinScrollingDocument(&where, LoadResString(kStrThemeLegendTitle), kWinKindLegend, rec));
     if (!w) {
         delete rec;
         return nullptr;

@@ -161,15 +161,8 @@ PwlWindow* StatsWinCreate(const PwlRect* position) {
         DlgFitOnScreen(&where, &area, 250, 88, 4);
     }
     FontWindowDefault(&rec->font);
-    PwlWindow* w = WinCreate({.rect = &where,
-                              .title = LoadResString(kStrStatisticsTitle),
-                              .layerType = kPwlTypeDocument,
-                              .resizable = 1,
-                              .vBar = 1,
-                              .hBar = 1,
-                              .closeBox = 1,
-                              .kind = kWinKindStatistics,
-                              .kindData = rec});
+    PwlWindow* w =
+        WinCreate(WinScrollingDocument(&where, LoadResString(kStrStatisticsTitle), kWinKindStatistics, rec));
     if (!w) {
         delete rec;
         return nullptr;

@@ -352,6 +352,20 @@ Flag16 ParseMenuRef(int* id, std::string* nameOut, int create) {
     return 1;
 }
 
+// As menu (at As): the menu's name, which must name a menu, as an item's
+// text ends with it.
+Flag16 ParseSubmenuTail(std::string* tail) {
+    AdvanceToken();
+    std::string sub;
+    if (!ParseStringExprText(&sub)) return 0;
+    if (StmtIdByName(sub.c_str(), 0) < 0) {
+        ReportError(kSevError, kMsgMenuUnknown, sub.c_str());
+        return 0;
+    }
+    *tail = ")" + sub;
+    return 1;
+}
+
 // One item: text [ID n] [HelpMsg text] [Calling clause | As menu].
 Flag16 ParseMenuItem(std::string* out) {
     std::string text;
@@ -381,17 +395,9 @@ Flag16 ParseMenuItem(std::string* out) {
                 tail = ")" + std::to_string(command);
                 break;
             }
-            case kKwAs: {
-                AdvanceToken();
-                std::string sub;
-                if (!ParseStringExprText(&sub)) return 0;
-                if (StmtIdByName(sub.c_str(), 0) < 0) {
-                    ReportError(kSevError, kMsgMenuUnknown, sub.c_str());
-                    return 0;
-                }
-                tail = ")" + sub;
+            case kKwAs:
+                if (!ParseSubmenuTail(&tail)) return 0;
                 break;
-            }
             default:
                 more = false;
                 break;
@@ -503,14 +509,8 @@ Flag16 AlterMenuStmt() {
                 if (!ParseCallingClause(&c, nullptr, 0)) return 0;
                 if (!StmtAlterItem(key, byId, 5, (")" + std::to_string(c)).c_str())) return 0;
             } else if (kw == kKwAs) {
-                AdvanceToken();
-                std::string sub;
-                if (!ParseStringExprText(&sub)) return 0;
-                if (StmtIdByName(sub.c_str(), 0) < 0) {
-                    ReportError(kSevError, kMsgMenuUnknown, sub.c_str());
-                    return 0;
-                }
-                if (!StmtAlterItem(key, byId, 5, (")" + sub).c_str())) return 0;
+                std::string tail;
+                if (!ParseSubmenuTail(&tail) || !StmtAlterItem(key, byId, 5, tail.c_str())) return 0;
             } else {
                 if (!any) {
                     return ReportSyntaxHere();

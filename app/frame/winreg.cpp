@@ -101,6 +101,18 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
 
 }  // namespace
 
+WinCreateRequest WinScrollingDocument(const PwlRect* rect, const char* title, int32_t kind, void* kindData) {
+    return {.rect = rect,
+            .title = title,
+            .layerType = kPwlTypeDocument,
+            .resizable = 1,
+            .vBar = 1,
+            .hBar = 1,
+            .closeBox = 1,
+            .kind = kind,
+            .kindData = kindData};
+}
+
 PwlWindow* WinCreate(const WinCreateRequest& request) {
     std::intptr_t mode = GetLayerAttr10052();
     if (mode == 2 || mode == 3) {

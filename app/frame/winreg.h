@@ -96,6 +96,9 @@ struct WinCreateRequest {
 
 // Creates a registered window; gives the window or null.
 PwlWindow* WinCreate(const WinCreateRequest& request);
+// The request of a document window that the user can resize, scroll both
+// ways and close (a browser, a layout, a legend, the statistics).
+WinCreateRequest WinScrollingDocument(const PwlRect* rect, const char* title, int32_t kind, void* kindData);
 // The same outside the document-area modes: the window is made a separate
 // top-level window of the program (and in the mode without a maximise box,
 // without one).

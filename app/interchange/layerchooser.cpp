@@ -18,6 +18,10 @@
 #include "frame/appinit.h"
 #include "frame/help.h"
 #include "interchange/ogcdlg.h"
+#include "interchange/wmsdialog.h"
+#include "kestrel/runtext.h"
+#include "kestrel/wsave.h"
+#include "mapwin/maprec.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -232,4 +236,47 @@ void LayerChooserBrowse(PwlWindow* dialog, OgcTableRecord* record) {
         return;
     StrCopyBounded(record->browsedPath, path, sizeof record->browsedPath);
     OgcSetText(dialog, c->ops->ids.table, path);
+}
+
+Flag16 LayerChooserTakeTable(PwlWindow* dialog, OgcTableRecord* record,
+                             Flag16 (*write)(PwlWindow* dialog, OgcTableRecord* record)) {
+    if (!LayerChooserReadPaths(dialog, record)) return 0;
+    record->preferredView = LayerChooserChosenView(dialog);
+    if (write(dialog, record)) {
+        record->accepted = 1;
+    } else {
+        record->descriptionPath[0] = record->tablePath[0] = '\0';
+        record->accepted = 0;
+    }
+    return 1;
+}
+
+Flag16 LayerChooserServerListRun(OgcTableRecord* record, ServerListDialogData* list,
+                                 Flag16 (*run)(ServerListDialogData* list)) {
+    StrCopyBounded(list->url, record->url, sizeof list->url);
+    const Flag16 accepted = run(list);
+    if (accepted) StrCopyBounded(record->url, list->url, sizeof record->url);
+    return accepted;
+}
+
+// ---- The table made ----
+
+Flag16 LayerChooserOpenTable(OgcTableRecord* record, const std::string& typeClauses) {
+    if (!record->descriptionPath[0] || !record->coordSysClause[0] || !record->tablePath[0]) return 0;
+    const std::string registration = std::string(LoadResString(kMsgWmsRegisterWords)) + " " +
+                                     WsQuote(record->descriptionPath) + " " + typeClauses + " Into " +
+                                     WsQuote(record->tablePath);
+    if (!RunStatementText(registration.c_str(), 1)) return 0;
+    char alias[32];
+    PathToAlias(record->tablePath, alias);
+    std::string open = "Open Table " + WsQuote(record->tablePath) + " As " + WsName(alias) + " Interactive";
+    if (record->preferredView == 32)
+        open += "\nBrowse * From " + WsName(alias);
+    else if (record->preferredView == 1 && MapWinLastWindow())
+        open += "\nAdd Map Layer " + WsName(alias);
+    else if (record->preferredView == 1 || record->preferredView == 2 || record->preferredView == 16)
+        open += "\nMap From " + WsName(alias);
+    const Flag16 opened = RunStatementText(open.c_str(), 1);
+    record->tablePath[0] = '\0';
+    return opened;
 }

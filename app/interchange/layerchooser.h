@@ -13,10 +13,12 @@
 
 #include "core/path.h"
 #include "core/types.h"
+#include "interchange/ogcdlg.h"
 #include "pwlwin/src/pwl.h"
 
 struct PwlWindow;
 struct PwlEvent;
+struct ServerListDialogData;
 
 // What the WMS and WFS table records begin with.
 struct OgcTableRecord {
@@ -26,6 +28,7 @@ struct OgcTableRecord {
     char url[1024];
     std::int32_t preferredView;
     char browsedPath[kPathSize];  // the last table path chosen with Browse...
+    char coordSysClause[300];     // the new table's system, a CoordSys clause
 };
 
 // The ids of the controls every chooser has (each service keeps its own).
@@ -77,6 +80,21 @@ struct LayerChooserOps {
     void (*afterControl)(PwlWindow* dialog, OgcTableRecord* record);
 };
 
+// The server box's part of the ops of a service whose record type keeps its
+// server list in `servers` (of the service's client and its capabilities,
+// Caps): the list loaded from the list file `file`, the box's entries from it.
+template <class Record, class Caps, auto client, const auto& file>
+void LayerChooserServerListOps(LayerChooserOps* ops) {
+    ops->listLoad = [](OgcTableRecord* r) -> Flag16 {
+        return OgcServerListLoad(client(), &static_cast<Record*>(r)->servers, file);
+    };
+    ops->boxEntries = [](OgcTableRecord* r, std::vector<std::string>* names, std::vector<std::string>* urls,
+                         std::int32_t* selected) {
+        Record* record = static_cast<Record*>(r);
+        return OgcServerBoxOfList<Caps>(record->servers, record->url, client, names, urls, selected);
+    };
+}
+
 // Runs the chooser of a service on a record: the service's rows before the
 // server row (`head`) and between it and the table row (`body`), each a
 // list ended by an entry of type 0. The dialog made, or null.
@@ -101,3 +119,21 @@ Flag16 LayerChooserReadPaths(PwlWindow* dialog, OgcTableRecord* record);
 // Browse...: the save dialog from the path's edit (or the service's
 // remembered folder); the path chosen becomes the browsed path and the edit's.
 void LayerChooserBrowse(PwlWindow* dialog, OgcTableRecord* record);
+// OK once the service's checks passed: the paths and the view read into the
+// record, then the service's files written (`write`, 1 when they were); the
+// record is accepted when they were, else its paths are cleared. 0 keeps the
+// dialog open (the path was missing).
+Flag16 LayerChooserTakeTable(PwlWindow* dialog, OgcTableRecord* record,
+                             Flag16 (*write)(PwlWindow* dialog, OgcTableRecord* record));
+// Servers...: the server-list dialog `run` over `list` (which names the
+// service's list) from the record's URL; when it is accepted, the URL chosen
+// becomes the record's.
+Flag16 LayerChooserServerListRun(OgcTableRecord* record, ServerListDialogData* list,
+                                 Flag16 (*run)(ServerListDialogData* list));
+
+// The accepted table registered from its description (`typeClauses`: its
+// Type clause and what follows it before Into) and opened under the alias of
+// its path in the preferred view (32 a browser; 16 and 2 a new map; 1 the
+// last map window, a new one when there is none; 0 none); the next table
+// then gets a name of its own.
+Flag16 LayerChooserOpenTable(OgcTableRecord* record, const std::string& typeClauses);

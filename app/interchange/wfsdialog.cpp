@@ -32,9 +32,7 @@
 #include "interchange/layerchooser.h"
 #include "interchange/ogcdlg.h"
 #include "interchange/wmsdialog.h"
-#include "kestrel/runtext.h"
 #include "kestrel/wsave.h"
-#include "mapwin/maprec.h"
 #include "ogc/gmlbind.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -194,16 +192,11 @@ Flag16 WfsDialogOk(PwlWindow* dialog, WfsTableRecord* record) {
     }
     WfsMaxRead(dialog, record);
     CoordSysToClause(&record->coordSys, record->coordSysClause, sizeof record->coordSysClause, 1);
-    if (!LayerChooserReadPaths(dialog, record)) return 0;
-    StrCopyBounded(record->url, WfsSelectedServerUrl(dialog).c_str(), sizeof record->url);
-    record->preferredView = LayerChooserChosenView(dialog);
-    if (WfsRequestBuild(dialog, record)) {
-        record->accepted = 1;
-    } else {
-        record->descriptionPath[0] = record->tablePath[0] = '\0';
-        record->accepted = 0;
-    }
-    return 1;
+    // The request is built for the server chosen.
+    return LayerChooserTakeTable(dialog, record, [](PwlWindow* d, OgcTableRecord* r) {
+        StrCopyBounded(r->url, WfsSelectedServerUrl(d).c_str(), sizeof r->url);
+        return WfsRequestBuild(d, static_cast<WfsTableRecord*>(r));
+    });
 }
 
 // After a server change and the servers dialog: the new server's types.
@@ -224,12 +217,6 @@ std::string FileNameSanitize(const char* text) {
     for (char& c : out)
         if (std::strchr("\\/:*?<>|", c) && c) c = '_';
     return out;
-}
-
-// ---- The server list ----
-
-Flag16 WfsServerListLoad(WfsTableRecord* record) {
-    return OgcServerListLoad(GetWfsClient(), &record->servers, kWfsServerFile);
 }
 
 // ---- Servers, feature types and their coordinate systems ----
@@ -456,25 +443,10 @@ WfsTableRecord* WfsRecordOf(OgcTableRecord* record) {
     return static_cast<WfsTableRecord*>(record);
 }
 
-Flag16 WfsChooserListLoad(OgcTableRecord* record) {
-    return WfsServerListLoad(WfsRecordOf(record));
-}
-
-bool WfsChooserBoxEntries(OgcTableRecord* r, std::vector<std::string>* names, std::vector<std::string>* urls,
-                          std::int32_t* selected) {
-    WfsTableRecord* record = WfsRecordOf(r);
-    return OgcServerBoxOfList<WFSCapabilities>(record->servers, record->url, GetWfsClient, names, urls,
-                                               selected);
-}
-
-Flag16 WfsChooserServerList(OgcTableRecord* r) {
-    WfsTableRecord* record = WfsRecordOf(r);
+Flag16 WfsChooserServerList(OgcTableRecord* record) {
     ServerListDialogData list{};
-    list.wfsList = record->servers;
-    StrCopyBounded(list.url, record->url, sizeof list.url);
-    const Flag16 accepted = WfsServerListDialogRun(&list);
-    if (accepted) StrCopyBounded(record->url, list.url, sizeof record->url);
-    return accepted;
+    list.wfsList = WfsRecordOf(record)->servers;
+    return LayerChooserServerListRun(record, &list, WfsServerListDialogRun);
 }
 
 std::int32_t WfsChooserHelp(const OgcTableRecord*) {
@@ -591,8 +563,7 @@ const LayerChooserOps kWfsChooser = [] {
     ops.viewCount = static_cast<int>(std::size(kWfsViews));
     ops.absolutePath = true;
     ops.browseFolderKind = 82;
-    ops.listLoad = WfsChooserListLoad;
-    ops.boxEntries = WfsChooserBoxEntries;
+    LayerChooserServerListOps<WfsTableRecord, WFSCapabilities, GetWfsClient, kWfsServerFile>(&ops);
     ops.serverListDialog = WfsChooserServerList;
     // A server without an address has no description to ask for.
     ops.serverInfo = [](const char* url) {
@@ -656,17 +627,10 @@ Flag16 WfsOpenCommand() {
         record->featureType = nullptr;
         return 0;
     }
-    if (!record->descriptionPath[0] || !record->coordSysClause[0] || !record->tablePath[0]) return 0;
     // The table takes the dialog's styles as its default styles.
-    const std::string statement =
-        std::string(LoadResString(kMsgWmsRegisterWords)) + " " + WsQuote(record->descriptionPath) +
-        " Type \"WFS\" " + LoadResString(kMsgWordCharset) + " " + WsQuote(CsName(record->charset)) + " " +
-        record->coordSysClause + " " + WsSymbolClause(record->symbol) + " linestyle " +
-        WsPenClause(record->linePen) + " regionstyle " + WsPenClause(record->regionPen) + " " +
-        WsBrushClause(record->brush) + " Into " + WsQuote(record->tablePath);
-    if (!RunStatementText(statement.c_str(), 1)) return 0;
-    const Flag16 opened = OgcOpenNewTable(record->tablePath, record->preferredView);
-    // The next table gets a name of its own.
-    record->tablePath[0] = '\0';
-    return opened;
+    return LayerChooserOpenTable(
+        record, std::string("Type \"WFS\" ") + LoadResString(kMsgWordCharset) + " " +
+                    WsQuote(CsName(record->charset)) + " " + record->coordSysClause + " " +
+                    WsSymbolClause(record->symbol) + " linestyle " + WsPenClause(record->linePen) +
+                    " regionstyle " + WsPenClause(record->regionPen) + " " + WsBrushClause(record->brush));
 }

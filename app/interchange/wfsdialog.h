@@ -33,7 +33,6 @@ struct WfsTableRecord : OgcTableRecord {
     WFSServerList* servers;
     WFSCapabilities* capabilities;
     WFSFeatureType* featureType;
-    char coordSysClause[300];
     // The default styles of the table's features.
     SymbolStyle symbol;
     PenStyle linePen;
@@ -64,9 +63,6 @@ void WfsDefaultTablePath(char* path, const char* other, WFSFeatureType* type);
 void WfsListNotify(WfsTableRecord* record, PwlWindow* dialog, const PwlEvent* event);
 // The text with each of \ / : * ? < > | made "_".
 std::string FileNameSanitize(const char* text);
-
-// The server list of "OVWFSServers.xml" (the WMS side's dialogs serve it).
-Flag16 WfsServerListLoad(WfsTableRecord* record);
 
 // ---- Columns and conditions ----
 

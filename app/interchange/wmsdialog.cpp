@@ -27,9 +27,6 @@
 #include "frame/winwrap.h"
 #include "interchange/layerchooser.h"
 #include "interchange/ogcdlg.h"
-#include "kestrel/runtext.h"
-#include "kestrel/wsave.h"
-#include "mapwin/maprec.h"
 #include "ogc/gmlbind.h"
 #include "ogc/wmslayers.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -157,15 +154,9 @@ Flag16 WmsDialogOk(PwlWindow* dialog, WmsTableRecord* record) {
         record->accepted = WmsMapDefinitionWrite(dialog, record) ? 1 : 0;
         return 1;
     }
-    if (!LayerChooserReadPaths(dialog, record)) return 0;
-    record->preferredView = LayerChooserChosenView(dialog);
-    if (WmsMapDefinitionWrite(dialog, record)) {
-        record->accepted = 1;
-    } else {
-        record->descriptionPath[0] = record->tablePath[0] = '\0';
-        record->accepted = 0;
-    }
-    return 1;
+    return LayerChooserTakeTable(dialog, record, [](PwlWindow* d, OgcTableRecord* r) {
+        return WmsMapDefinitionWrite(d, static_cast<WmsTableRecord*>(r));
+    });
 }
 
 // The dialog's end: the definition and the server list go.
@@ -179,12 +170,6 @@ void WmsDialogEnd(OgcTableRecord* r) {
 }
 
 }  // namespace
-
-// ---- The server list ----
-
-Flag16 WmsServerListLoad(WmsTableRecord* record) {
-    return OgcServerListLoad(GetWmsClient(), &record->servers, kWmsServerFile);
-}
 
 void WmsShowErrors(PwlWindow*) {
     if (WmsCollectErrors(0) && *WmsErrorText()) ShowWarningBox(WmsErrorText());
@@ -433,25 +418,10 @@ WmsTableRecord* WmsRecordOf(OgcTableRecord* record) {
     return static_cast<WmsTableRecord*>(record);
 }
 
-Flag16 WmsChooserListLoad(OgcTableRecord* record) {
-    return WmsServerListLoad(WmsRecordOf(record));
-}
-
-bool WmsChooserBoxEntries(OgcTableRecord* r, std::vector<std::string>* names, std::vector<std::string>* urls,
-                          std::int32_t* selected) {
-    WmsTableRecord* record = WmsRecordOf(r);
-    return OgcServerBoxOfList<WMSCapabilities>(record->servers, record->url, GetWmsClient, names, urls,
-                                               selected);
-}
-
-Flag16 WmsChooserServerList(OgcTableRecord* r) {
-    WmsTableRecord* record = WmsRecordOf(r);
+Flag16 WmsChooserServerList(OgcTableRecord* record) {
     ServerListDialogData list{};
-    list.list = record->servers;
-    StrCopyBounded(list.url, record->url, sizeof list.url);
-    const Flag16 accepted = WmsServerListDialogRun(&list);
-    if (accepted) StrCopyBounded(record->url, list.url, sizeof record->url);
-    return accepted;
+    list.list = WmsRecordOf(record)->servers;
+    return LayerChooserServerListRun(record, &list, WmsServerListDialogRun);
 }
 
 std::int32_t WmsChooserHelp(const OgcTableRecord* record) {
@@ -622,8 +592,7 @@ const LayerChooserOps kWmsChooser = [] {
     ops.viewCount = static_cast<int>(std::size(kWmsViews));
     ops.absolutePath = false;
     ops.browseFolderKind = 83;
-    ops.listLoad = WmsChooserListLoad;
-    ops.boxEntries = WmsChooserBoxEntries;
+    LayerChooserServerListOps<WmsTableRecord, WMSCapabilities, GetWmsClient, kWmsServerFile>(&ops);
     ops.serverListDialog = WmsChooserServerList;
     ops.serverInfo = WmsServerInfoShow;
     ops.helpTopic = WmsChooserHelp;
@@ -690,29 +659,7 @@ Flag16 WmsOpenCommand() {
         StrCopyBounded(record->url, url, sizeof record->url);
         return 0;
     }
-    if (!record->descriptionPath[0] || !record->coordSysClause[0] || !record->tablePath[0]) return 0;
-    std::string statement = std::string(LoadResString(kMsgWmsRegisterWords)) + " " +
-                            WsQuote(record->descriptionPath) + " Type \"WMS\" " + record->coordSysClause +
-                            " Into " + WsQuote(record->tablePath);
-    if (!RunStatementText(statement.c_str(), 1)) return 0;
-    const Flag16 ok = OgcOpenNewTable(record->tablePath, record->preferredView);
-    record->tablePath[0] = '\0';
-    return ok;
-}
-
-Flag16 OgcOpenNewTable(const char* tablePath, std::int32_t preferredView) {
-    char alias[32];
-    PathToAlias(tablePath, alias);
-    std::string open = "Open Table " + WsQuote(tablePath) + " As " + WsName(alias) + " Interactive";
-    // The preferred view: a browser (32), a new map (16 and 2), the last map
-    // window (1, a new one when there is none), nothing (0).
-    if (preferredView == 32)
-        open += "\nBrowse * From " + WsName(alias);
-    else if (preferredView == 1 && MapWinLastWindow())
-        open += "\nAdd Map Layer " + WsName(alias);
-    else if (preferredView == 1 || preferredView == 2 || preferredView == 16)
-        open += "\nMap From " + WsName(alias);
-    return RunStatementText(open.c_str(), 1);
+    return LayerChooserOpenTable(record, std::string("Type \"WMS\" ") + record->coordSysClause);
 }
 
 Flag16 WmsRefreshCommand() {

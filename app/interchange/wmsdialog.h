@@ -29,7 +29,6 @@ struct WmsTableRecord : OgcTableRecord {
     WMSMapDefinition* definition;
     WMSServerList* servers;
     WMSCapabilities* capabilities;
-    char coordSysClause[300];
     std::uint8_t transparent;
     std::uint32_t background;  // 0xRRGGBB
     std::int16_t modify;
@@ -42,10 +41,6 @@ Flag16 WmsRefreshCommand();
 // Runs the dialog (the layer chooser's WMS part) on a record; 1 when it was accepted with the map definition
 // written.
 Flag16 WmsTableDialogRun(WmsTableRecord* record);
-// Opens a table the WMS or WFS dialog made, under the alias of its path, in
-// the preferred view (32 a browser; 16 and 2 a new map; 1 the last map
-// window; 0 none).
-Flag16 OgcOpenNewTable(const char* tablePath, std::int32_t preferredView);
 
 Flag16 WmsMapDefinitionLoad(WMSMapDefinition** out, WmsTableRecord* record, PwlWindow* dialog);
 Flag16 WmsMapDefinitionCreate(WMSMapDefinition* templateDefinition, PwlWindow* dialog,
@@ -67,8 +62,6 @@ Flag16 WmsSrsKnown(const char* srs);
 // The sample of a colour (0xRRGGBB) in a control: a picture of its size filled with it.
 void WmsColourSwatch(int control, PwlWindow* dialog, std::uint32_t colour);
 
-// The server list of "OVWMSServers.xml", located and loaded into the record.
-Flag16 WmsServerListLoad(WmsTableRecord* record);
 // The client's errors, collected as text, in a message box over the dialog.
 void WmsShowErrors(PwlWindow* dialog);
 

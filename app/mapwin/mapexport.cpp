@@ -182,6 +182,36 @@ Flag16 RenderKept(PwlWindow* window, MapWinRec* rec, std::int32_t width, std::in
     return read;
 }
 
+// The file asked of an export: a path and a format known (else reported);
+// the format's name, null for a metafile.
+bool ExportFileChecked(const char* path, int format, bool* metafile, const char** name) {
+    if (!path || !*path) {
+        ReportError(kSevError, kMsgMapExportFailed, "");
+        return false;
+    }
+    *metafile = format == kExportWmf || format == kExportEmf;
+    *name = FormatName(format);
+    if (!*name && !*metafile) {
+        ReportError(kSevError, kMsgMapExportFormat, path);
+        return false;
+    }
+    return true;
+}
+
+// The resolution a file records: the export's, else the screen's.
+int ExportDpi(std::int32_t resolution) {
+    const ScreenMetrics* m = FrameScreenMetrics();
+    return resolution > 0 ? resolution : m && m->ppiX > 0 ? m->ppiX : 96;
+}
+
+// The picture written as the format's file (nothing when it was not read); a failure reported.
+Flag16 ExportPixelsWrite(bool read, const std::vector<std::uint32_t>& pixels, std::int32_t width,
+                         std::int32_t height, const char* path, const char* name, int dpi) {
+    if (read && pwl_image_write_dpi(pixels.data(), width, height, path, name, dpi, dpi)) return 1;
+    ReportError(kSevError, kMsgMapExportFailed, path);
+    return 0;
+}
+
 }  // namespace
 
 void MapWinExportKeepFree(MapWinRec* rec) {
@@ -225,33 +255,19 @@ Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std:
         ReportError(kSevError, kMsgWindowNotMapOrLayout);
         return 0;
     }
-    if (!path || !*path) {
-        ReportError(kSevError, kMsgMapExportFailed, "");
-        return 0;
-    }
-    const bool metafile = format == kExportWmf || format == kExportEmf;
-    const char* name = FormatName(format);
-    if (!name && !metafile) {
-        ReportError(kSevError, kMsgMapExportFormat, path);
-        return 0;
-    }
+    bool metafile = false;
+    const char* name = nullptr;
+    if (!ExportFileChecked(path, format, &metafile, &name)) return 0;
     if (!ExportSides(window, resolution, &width, &height)) {
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;
     }
-    const ScreenMetrics* m = FrameScreenMetrics();
-    const int dpi = resolution > 0 ? resolution : m && m->ppiX > 0 ? m->ppiX : 96;
+    const int dpi = ExportDpi(resolution);
     // Metafiles keep the map's drawing calls.
     if (metafile) return MapWinExportMetafile(window, path, format, width, height, resolution, dpi);
     std::vector<std::uint32_t> pixels;
-    Flag16 read = RenderKept(window, rec, width, height, resolution, &pixels);
-    bool written = false;
-    if (read) written = pwl_image_write_dpi(pixels.data(), width, height, path, name, dpi, dpi);
-    if (!written) {
-        ReportError(kSevError, kMsgMapExportFailed, path);
-        return 0;
-    }
-    return 1;
+    const bool read = RenderKept(window, rec, width, height, resolution, &pixels);
+    return ExportPixelsWrite(read, pixels, width, height, path, name, dpi);
 }
 
 Flag16 MapContentExportFile(const MapContent* content, const char* path, int format, std::int32_t width,
@@ -260,22 +276,14 @@ Flag16 MapContentExportFile(const MapContent* content, const char* path, int for
         ReportError(kSevError, kMsgWindowNotMapOrLayout);
         return 0;
     }
-    if (!path || !*path) {
-        ReportError(kSevError, kMsgMapExportFailed, "");
-        return 0;
-    }
-    const bool metafile = format == kExportWmf || format == kExportEmf;
-    const char* name = FormatName(format);
-    if (!name && !metafile) {
-        ReportError(kSevError, kMsgMapExportFormat, path);
-        return 0;
-    }
+    bool metafile = false;
+    const char* name = nullptr;
+    if (!ExportFileChecked(path, format, &metafile, &name)) return 0;
     if (width < 1 || height < 1 || width > kExportMaxSide || height > kExportMaxSide) {
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;
     }
-    const ScreenMetrics* m = FrameScreenMetrics();
-    const int dpi = resolution > 0 ? resolution : m && m->ppiX > 0 ? m->ppiX : 96;
+    const int dpi = ExportDpi(resolution);
     // The content's view fitted onto the picture, as a window's export fits the window's.
     const IntRect device{0, 0, width, height};
     MapRenderView view{};
@@ -298,13 +306,8 @@ Flag16 MapContentExportFile(const MapContent* content, const char* path, int for
     }
     MapRender(content, settings, &target, nullptr);
     std::vector<std::uint32_t> pixels;
-    const bool written = MapTargetImageEnd(&target, &pixels) &&
-                         pwl_image_write_dpi(pixels.data(), width, height, path, name, dpi, dpi);
-    if (!written) {
-        ReportError(kSevError, kMsgMapExportFailed, path);
-        return 0;
-    }
-    return 1;
+    const bool read = MapTargetImageEnd(&target, &pixels);
+    return ExportPixelsWrite(read, pixels, width, height, path, name, dpi);
 }
 
 Flag16 MapWinRenderForExport(MapWinRec* rec, std::int32_t width, std::int32_t height) {

@@ -80,20 +80,7 @@ std::string TableNameOf(BaseFileRec* f) {
 }
 
 bool Mapped(int type) {
-    switch (type) {
-        case kMdbBoolean:
-        case kMdbByte:
-        case kMdbInteger:
-        case kMdbLong:
-        case kMdbCurrency:
-        case kMdbSingle:
-        case kMdbDouble:
-        case kMdbDate:
-        case kMdbText:
-            return true;
-        default:
-            return false;
-    }
+    return MdbPlainFixedType(type) || type == kMdbText;
 }
 
 // ---- the row-key file -------------------------------------------------------------

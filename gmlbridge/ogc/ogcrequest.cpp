@@ -213,6 +213,18 @@ UtilString OgcStatusText(const HttpAnswer* answer) {
     return text;
 }
 
+// The answer file of a failed status goes; unless a service exception in it
+// said why (reported already), the status is reported as the access error.
+// Always false.
+bool OgcRefuseFailedStatus(const HttpAnswer* answer, const char* path, bool exception, int accessCode) {
+    if (!exception) {
+        UtilErrorListClear();
+        OgcReport(accessCode, OgcStatusText(answer).c_str(), HttpAnswerUrl(answer));
+    }
+    UtilDeleteFile(path);
+    return false;
+}
+
 // Whether an answer file is small enough to be looked at whole.
 bool OgcSmallAnswer(const char* path) {
     struct stat st {};
@@ -444,12 +456,7 @@ bool WMSRequest::CopyAnswerToFile(bool complainIfEmpty) {
         const bool exception = OgcSmallAnswer(answerPath_.c_str()) && LoadAnswer(&doc) &&
                                doc->SetProperty("SelectionLanguage", "XPath") && CheckServiceException(doc);
         delete doc;
-        if (!exception) {
-            UtilErrorListClear();
-            OgcReport(kWmsAccessError, OgcStatusText(answer_).c_str(), HttpAnswerUrl(answer_));
-        }
-        UtilDeleteFile(answerPath_.c_str());
-        return false;
+        return OgcRefuseFailedStatus(answer_, answerPath_.c_str(), exception, kWmsAccessError);
     }
     if (complainIfEmpty && copied == 0) {
         WMSError(kWmsNoData, OgcMessageText(kWmsNoData)).Report();
@@ -629,12 +636,7 @@ bool WFSRequest::CopyAnswerToFile() {
             exception = false;
         }
         delete doc;
-        if (!exception) {
-            UtilErrorListClear();
-            OgcReport(kWfsAccessError, OgcStatusText(answer_).c_str(), HttpAnswerUrl(answer_));
-        }
-        UtilDeleteFile(answerPath_.c_str());
-        return false;
+        return OgcRefuseFailedStatus(answer_, answerPath_.c_str(), exception, kWfsAccessError);
     }
     if (copied == 0) {
         WFSError(kWfsNoData, OgcMessageText(kWfsNoData)).Report();

@@ -288,21 +288,7 @@ bool ReadHeader(const std::uint8_t* page, std::size_t size, Header* h) {
 // ---- table definitions ---------------------------------------------------------------
 
 bool FixedType(int type) {
-    switch (type) {
-        case kMdbBoolean:
-        case kMdbByte:
-        case kMdbInteger:
-        case kMdbLong:
-        case kMdbCurrency:
-        case kMdbSingle:
-        case kMdbDouble:
-        case kMdbDate:
-        case kMdbGuid:
-        case kMdbNumeric:
-            return true;
-        default:
-            return false;
-    }
+    return MdbPlainFixedType(type) || type == kMdbGuid || type == kMdbNumeric;
 }
 
 int FixedSize(int type) {

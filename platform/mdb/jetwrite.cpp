@@ -103,10 +103,12 @@ namespace {
 
 // ---- pages -----------------------------------------------------------------------------
 
-bool ReadAt(int fd, std::uint8_t* to, std::size_t n, off_t at) {
+// All n bytes at a place moved by pread or pwrite, through interrupted and short calls.
+template <class Byte, class Transfer>
+bool WholeAt(Transfer transfer, int fd, Byte* bytes, std::size_t n, off_t at) {
     std::size_t done = 0;
     while (done < n) {
-        ssize_t r = pread(fd, to + done, n - done, at + static_cast<off_t>(done));
+        ssize_t r = transfer(fd, bytes + done, n - done, at + static_cast<off_t>(done));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         done += static_cast<std::size_t>(r);
@@ -114,15 +116,12 @@ bool ReadAt(int fd, std::uint8_t* to, std::size_t n, off_t at) {
     return true;
 }
 
+bool ReadAt(int fd, std::uint8_t* to, std::size_t n, off_t at) {
+    return WholeAt(pread, fd, to, n, at);
+}
+
 bool WriteAt(int fd, const std::uint8_t* from, std::size_t n, off_t at) {
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t r = pwrite(fd, from + done, n - done, at + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        done += static_cast<std::size_t>(r);
-    }
-    return true;
+    return WholeAt(pwrite, fd, from, n, at);
 }
 
 Bytes* Page(JetDatabase* db, std::uint32_t n) {
@@ -842,6 +841,25 @@ struct Change {
     }
 };
 
+// A change of one record of a table (an update or a delete): the change
+// begun and the record found at its locator, or by its key; rc says why not
+// (the change ended with it).
+struct RecordChange : Change {
+    Table* t = nullptr;
+    jet::RawRow row;
+    std::uint32_t found = 0;
+    RecordChange(JetDatabase* d, const char* table, std::uint32_t locator, int keyField, std::int32_t key)
+        : Change(d) {
+        if (rc) return;
+        if (int named = TableNamed(db, table, &t)) {
+            rc = End(named);
+        } else if (!FindRecord(db, t, locator, keyField, key, &found, &row)) {
+            rc =
+                End(db->damaged ? kMdbErrNotDatabase : MdbFail(kMdbErrNoCurrentRecord, "No current record."));
+        }
+    }
+};
+
 bool ValidName(const std::string& name) {
     if (name.empty() || jet::TextLength(name) > 64 || name[0] == ' ') return false;
     for (char c : name)
@@ -925,38 +943,26 @@ int BuildDef(JetDatabase* db, Table* t, const std::vector<JetField>& fields,
         c.name = in.name;
         c.number = static_cast<int>(i);
         c.flags = jet::kColUpdatable;
-        switch (in.type) {
-            case kMdbBoolean:
-            case kMdbByte:
-            case kMdbInteger:
-            case kMdbLong:
-            case kMdbCurrency:
-            case kMdbSingle:
-            case kMdbDouble:
-            case kMdbDate:
-                c.flags |= jet::kColFixed;
-                c.size = jet::FixedSize(in.type);
-                c.fixedOffset = fixedAt;
-                fixedAt += c.size;
-                if (in.autoIncrement && in.type == kMdbLong) c.flags |= jet::kColAutoLong;
-                break;
-            case kMdbText:
-                if (in.size < 1 || in.size > 255)
-                    return MdbFail(kMdbErrBadName, "Field " + Quoted(in.name) + " cannot hold " +
-                                                       std::to_string(in.size) + " characters.");
-                c.size = db->jet4 ? 2 * in.size : in.size;
-                c.varIndex = var++;
-                if (db->jet4) c.miscFlags = 0x01;
-                break;
-            case kMdbMemo:
-            case kMdbLongBinary:
-                c.size = 0;
-                c.varIndex = var++;
-                if (db->jet4 && in.type == kMdbMemo) c.miscFlags = 0x01;
-                break;
-            default:
-                return MdbFail(kMdbErrBadName,
-                               "Field " + Quoted(in.name) + " has a type that cannot be written.");
+        if (MdbPlainFixedType(in.type)) {
+            c.flags |= jet::kColFixed;
+            c.size = jet::FixedSize(in.type);
+            c.fixedOffset = fixedAt;
+            fixedAt += c.size;
+            if (in.autoIncrement && in.type == kMdbLong) c.flags |= jet::kColAutoLong;
+        } else if (in.type == kMdbText) {
+            if (in.size < 1 || in.size > 255)
+                return MdbFail(kMdbErrBadName, "Field " + Quoted(in.name) + " cannot hold " +
+                                                   std::to_string(in.size) + " characters.");
+            c.size = db->jet4 ? 2 * in.size : in.size;
+            c.varIndex = var++;
+            if (db->jet4) c.miscFlags = 0x01;
+        } else if (in.type == kMdbMemo || in.type == kMdbLongBinary) {
+            c.size = 0;
+            c.varIndex = var++;
+            if (db->jet4 && in.type == kMdbMemo) c.miscFlags = 0x01;
+        } else {
+            return MdbFail(kMdbErrBadName,
+                           "Field " + Quoted(in.name) + " has a type that cannot be written.");
         }
         jet::MakeColumnRaw(*db->f, &c, static_cast<int>(i));
         d.columns.push_back(c);
@@ -1595,16 +1601,11 @@ int JetUpdate(JetDatabase* db, const char* table, std::uint32_t locator, int key
               const std::vector<int>& fields, const std::vector<MdbValue>& values,
               std::uint32_t* newLocator) {
     if (int rc = Refused(db)) return rc;
-    Change change(db);
+    RecordChange change(db, table, locator, keyField, key);
     if (change.rc) return change.rc;
-    Table* t = nullptr;
-    if (int rc = TableNamed(db, table, &t)) return change.End(rc);
-    jet::RawRow row;
-    std::uint32_t found = 0;
-    if (!FindRecord(db, t, locator, keyField, key, &found, &row))
-        return change.End(db->damaged ? kMdbErrNotDatabase
-                                      : MdbFail(kMdbErrNoCurrentRecord, "No current record."));
-    const jet::RawRow before = row;
+    Table* t = change.t;
+    jet::RawRow& row = change.row;
+    const std::uint32_t found = change.found;
     for (std::size_t k = 0; k < fields.size() && k < values.size(); ++k) {
         const jet::Column* c = ColumnAt(*t, fields[k]);
         if (!c || (c->flags & jet::kColAutoLong)) continue;
@@ -1632,23 +1633,16 @@ int JetUpdate(JetDatabase* db, const char* table, std::uint32_t locator, int key
     std::uint32_t at = 0;
     if (int rc = StoreRow(db, t, bytes, &at)) return change.End(rc);
     WriteDef(db, t);
-    (void)before;
     if (newLocator) *newLocator = at;
     return change.End(kMdbOk);
 }
 
 int JetDelete(JetDatabase* db, const char* table, std::uint32_t locator, int keyField, std::int32_t key) {
     if (int rc = Refused(db)) return rc;
-    Change change(db);
+    RecordChange change(db, table, locator, keyField, key);
     if (change.rc) return change.rc;
-    Table* t = nullptr;
-    if (int rc = TableNamed(db, table, &t)) return change.End(rc);
-    jet::RawRow row;
-    std::uint32_t found = 0;
-    if (!FindRecord(db, t, locator, keyField, key, &found, &row))
-        return change.End(db->damaged ? kMdbErrNotDatabase
-                                      : MdbFail(kMdbErrNoCurrentRecord, "No current record."));
-    RemoveRecord(db, t, found, row);
+    Table* t = change.t;
+    RemoveRecord(db, t, change.found, change.row);
     if (t->def.rowCount > 0) --t->def.rowCount;
     WriteDef(db, t);
     return change.End(kMdbOk);

@@ -163,6 +163,22 @@ bool CatalogInside(MdbDatabase* db) {
 
 }  // namespace
 
+bool MdbPlainFixedType(int type) {
+    switch (type) {
+        case kMdbBoolean:
+        case kMdbByte:
+        case kMdbInteger:
+        case kMdbLong:
+        case kMdbCurrency:
+        case kMdbSingle:
+        case kMdbDouble:
+        case kMdbDate:
+            return true;
+        default:
+            return false;
+    }
+}
+
 const std::vector<MdbError>& MdbErrors() {
     return Errors();
 }

@@ -35,6 +35,10 @@ enum : int {
     kMdbGuid = 15,
     kMdbNumeric = 16
 };
+// Boolean, the numbers and Date: the fixed-size types that the reader maps
+// to values and the writer writes (GUID and Numeric are fixed-size too, but
+// neither).
+bool MdbPlainFixedType(int type);
 
 struct MdbError {
     int code;

@@ -169,25 +169,21 @@ TEST_F(Access, EditsReachTheDatabaseAtTheCommitAndKeepTheirRowNumbers) {
     Register("edit.mdb", "Towns", "edit.TAB");
     const std::string before = OrvTestReadFile(Path("edit.mdb"));
     ASSERT_EQ(RunText("Open Table " + Quote(Path("edit.TAB")) + " As Towns"), 1) << OrvTestQueuedIds();
-    ASSERT_EQ(
-        RunText("Insert Into Towns (Name, Pop, Budget, Code, Founded) Values (\"Wick\", 7000, 12.3456, 300, "
-                "\"20010203\")"),
-        1)
-        << OrvTestQueuedIds();
-    ASSERT_EQ(RunText("Update Towns Set Pop = 1, Name = \"Leith Docks\" Where RowID = 1"), 1)
-        << OrvTestQueuedIds();
-    ASSERT_EQ(TableDeleteRow(OrvTestFindTable("Towns"), 2, 0, 0), 1) << OrvTestQueuedIds();
+    // An inserted, a rewritten and a deleted row: rolled back first, then committed.
+    auto edit = [] {
+        ASSERT_EQ(RunText("Insert Into Towns (Name, Pop, Budget, Code, Founded) Values (\"Wick\", 7000, "
+                          "12.3456, 300, \"20010203\")"),
+                  1)
+            << OrvTestQueuedIds();
+        ASSERT_EQ(RunText("Update Towns Set Pop = 1, Name = \"Leith Docks\" Where RowID = 1"), 1)
+            << OrvTestQueuedIds();
+        ASSERT_EQ(TableDeleteRow(OrvTestFindTable("Towns"), 2, 0, 0), 1) << OrvTestQueuedIds();
+    };
+    ASSERT_NO_FATAL_FAILURE(edit());
     // Rolled back, the database is as it was.
     ASSERT_EQ(RunText("Rollback Table Towns"), 1) << OrvTestQueuedIds();
     EXPECT_EQ(OrvTestReadFile(Path("edit.mdb")), before);
-    ASSERT_EQ(
-        RunText("Insert Into Towns (Name, Pop, Budget, Code, Founded) Values (\"Wick\", 7000, 12.3456, 300, "
-                "\"20010203\")"),
-        1)
-        << OrvTestQueuedIds();
-    ASSERT_EQ(RunText("Update Towns Set Pop = 1, Name = \"Leith Docks\" Where RowID = 1"), 1)
-        << OrvTestQueuedIds();
-    ASSERT_EQ(TableDeleteRow(OrvTestFindTable("Towns"), 2, 0, 0), 1) << OrvTestQueuedIds();
+    ASSERT_NO_FATAL_FAILURE(edit());
     ASSERT_EQ(RunText("Commit Table Towns"), 1) << OrvTestQueuedIds();
     // Row 4 is the new record, numbered after the highest counter; row 2 reads as deleted.
     EXPECT_EQ(RowKeys("edit.aid"), (std::vector<std::int32_t>{1, 0, 5, 6}));

@@ -100,6 +100,12 @@ TEST_F(Menus, CreateMenuBuildsEscapedItemTexts) {
     EXPECT_EQ(MenuModelText("Tools"), "Sub)Other");
     EXPECT_EQ(Run("Alter Menu \"Tools\" Remove \"Sub\""), "");
     EXPECT_EQ(MenuModelText("Tools"), "");
+    // Alter Menu Item As makes an item open a submenu; an unknown submenu stops it.
+    EXPECT_EQ(Run("Create Menu \"Third\" As \"Go\" Calling 303"), "");
+    EXPECT_EQ(Run("Alter Menu Item 303 As \"Other\""), "");
+    EXPECT_EQ(MenuModelText("Third"), "Go)Other");
+    EXPECT_EQ(Run("Alter Menu Item 303 As \"Nowhere\""), "922");
+    EXPECT_EQ(MenuModelText("Third"), "Go)Other");
     EXPECT_EQ(Run("Create Menu Bar As \"Tools\", \"Other\""), "");
     EXPECT_EQ(MenuModelBar(), "BAR;)Tools;)Other");
     EXPECT_EQ(Run("Create Menu Bar As Default"), "");

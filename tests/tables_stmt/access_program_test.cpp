@@ -26,24 +26,6 @@ std::string Quote(const std::string& s) {
     return out + "\"";
 }
 
-}  // namespace
-
-class AccessProgram : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        PrepareRunFolders(&options);
-        dir = options.workDir;
-    }
-    RunResult Run(const std::string& body) {
-        return RunStatements(std::string(kWorkspaceHeader) + body, options);
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-    RunOptions options;
-    std::string dir;
-};
-
-namespace {
-
 JetTable TownsFixture() {
     JetTable t;
     t.name = "Towns";
@@ -64,6 +46,32 @@ JetTable ParksFixture() {
 }
 
 }  // namespace
+
+class AccessProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PrepareRunFolders(&options);
+        dir = options.workDir;
+    }
+    RunResult Run(const std::string& body) {
+        return RunStatements(std::string(kWorkspaceHeader) + body, options);
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    // The statement that opens a definition of the folder under an alias.
+    std::string Open(const std::string& definition, const std::string& alias) const {
+        return "Open Table " + Quote(Path(definition)) + " As " + alias + "\n";
+    }
+    // A table of a database registered into a definition of the folder.
+    ::testing::AssertionResult Register(const std::string& db, const std::string& table,
+                                        const std::string& definition) {
+        RunResult r = Run("Register Table " + Quote(db) + " Type ACCESS Table " + Quote(table) + " Into " +
+                          Quote(Path(definition)) + "\n");
+        if (!r.Succeeded()) return ::testing::AssertionFailure() << r.Describe();
+        return ::testing::AssertionSuccess();
+    }
+    RunOptions options;
+    std::string dir;
+};
 
 TEST_F(AccessProgram, CreateTableWritesEveryColumnTypeIntoNewAndSharedDatabases) {
     ORV_REQUIRE_MDB_TOOLS();
@@ -127,19 +135,17 @@ TEST_F(AccessProgram, EditsOfADatabaseAnotherWriterMadeReadBackTheSame) {
     ASSERT_TRUE(JetWriteDatabase(db, 4, {TownsFixture(), ParksFixture()}));
     const std::vector<std::string> parks = MdbToolRows(db, "Parks");
     ASSERT_EQ(parks.size(), 3u);
-    // Edits rolled back leave the file as it was.
+    // The table registered and edits rolled back leave the file as it was.
     const std::string before = ReadTextFile(db);
-    RunResult r = Run("Register Table " + Quote(db) + " Type ACCESS Table \"Towns\" Into " +
-                      Quote(Path("towns.TAB")) + "\nOpen Table " + Quote(Path("towns.TAB")) +
-                      " As Towns\n"
+    ASSERT_TRUE(Register(db, "Towns", "towns.TAB"));
+    RunResult r = Run(Open("towns.TAB", "Towns") +
                       "Insert Into Towns (Name, Pop) Values (\"Nairn\", 10000)\n"
                       "Update Towns Set Pop = 1 Where RowID = 2\n"
                       "Rollback Table Towns\n");
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_EQ(ReadTextFile(db), before);
     // Committed: an inserted, a rewritten and a deleted row (Edit > Clear in a browser).
-    r = Run("Open Table " + Quote(Path("towns.TAB")) +
-            " As Towns\n"
+    r = Run(Open("towns.TAB", "Towns") +
             "Insert Into Towns (Name, Pop) Values (\"Nairn\", 10000)\n"
             "Update Towns Set Pop = 27500, Name = \"Leith and Portobello\" Where RowID = 1\n"
             "Commit Table Towns\n"
@@ -160,14 +166,9 @@ TEST_F(AccessProgram, EditsOfADatabaseAnotherWriterMadeReadBackTheSame) {
     EXPECT_EQ(towns[3], "4|Nairn|10000|");
     EXPECT_EQ(MdbToolRows(db, "Parks"), parks);
     // The program reads back what mdbtools reads.
-    r = Run("Open Table " + Quote(Path("towns.TAB")) +
-            " As Towns\n"
-            "Fetch First From Towns\n"
-            "Print Towns.ID + \"|\" + Towns.Name + \"|\" + Towns.Pop\n"
-            "Fetch Next From Towns\n"
-            "Print Towns.ID + \"|\" + Towns.Name + \"|\" + Towns.Pop\n"
-            "Fetch Next From Towns\n"
-            "Print Towns.ID + \"|\" + Towns.Name + \"|\" + Towns.Pop\n"
+    const std::string printRow = "Print Towns.ID + \"|\" + Towns.Name + \"|\" + Towns.Pop\n";
+    r = Run(Open("towns.TAB", "Towns") + "Fetch First From Towns\n" + printRow + "Fetch Next From Towns\n" +
+            printRow + "Fetch Next From Towns\n" + printRow +
             "Fetch Next From Towns\n"
             "Print EOT(Towns)\n");
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
@@ -189,14 +190,13 @@ TEST_F(AccessProgram, APasswordProtectsTheDatabaseAndStaysOutOfEveryFile) {
         EXPECT_EQ(text.find("Open Sesame"), std::string::npos) << file;
     }
     // Without it, or with a wrong one, the table does not open, and the reason says why.
-    r = Run("Close All\nOpen Table " + Quote(Path("vault.TAB")) + " As Vault\n");
+    r = Run("Close All\n" + Open("vault.TAB", "Vault"));
     EXPECT_FALSE(r.Succeeded());
     EXPECT_NE(r.err.find("Not a valid password"), std::string::npos) << r.Describe();
     EXPECT_EQ(r.err.find("Open Sesame"), std::string::npos);
-    r = Run("Open Table " + Quote(Path("vault.TAB")) + " As Vault Password \"open sesame\"\n");
+    r = Run(Open("vault.TAB", "Vault Password \"open sesame\""));
     EXPECT_FALSE(r.Succeeded());
-    r = Run("Open Table " + Quote(Path("vault.TAB")) +
-            " As Vault Password \"Open Sesame\"\n"
+    r = Run(Open("vault.TAB", "Vault Password \"Open Sesame\"") +
             "Insert Into Vault (Item) Values (\"silver\")\n"
             "Commit Table Vault\n"
             "Print TableInfo(Vault, 8)\n");
@@ -209,9 +209,7 @@ TEST_F(AccessProgram, DamagedDatabasesAreRefusedAndNeverMadeWorse) {
     ORV_REQUIRE_MDB_TOOLS();
     const std::string good = Path("good.mdb");
     ASSERT_TRUE(JetWriteDatabase(good, 4, {TownsFixture(), ParksFixture()}));
-    RunResult r = Run("Register Table " + Quote(good) + " Type ACCESS Table \"Parks\" Into " +
-                      Quote(Path("parks.TAB")) + "\n");
-    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    ASSERT_TRUE(Register(good, "Parks", "parks.TAB"));
     const std::string bytes = ReadTextFile(good);
     struct Case {
         const char* name;
@@ -225,10 +223,9 @@ TEST_F(AccessProgram, DamagedDatabasesAreRefusedAndNeverMadeWorse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteTextFile(good, c.bytes));
-        r = Run("Open Table " + Quote(Path("parks.TAB")) +
-                " As Parks\n"
-                "Insert Into Parks (Label, Acres) Values (\"Inch\", 1)\n"
-                "Commit Table Parks\n");
+        RunResult r = Run(Open("parks.TAB", "Parks") +
+                          "Insert Into Parks (Label, Acres) Values (\"Inch\", 1)\n"
+                          "Commit Table Parks\n");
         EXPECT_FALSE(r.Succeeded());
         EXPECT_FALSE(r.err.empty());
         EXPECT_EQ(ReadTextFile(good), c.bytes);
@@ -240,17 +237,14 @@ TEST_F(AccessProgram, DamagedDatabasesAreRefusedAndNeverMadeWorse) {
 TEST_F(AccessProgram, ADatabaseThatCannotBeWrittenIsReadOnly) {
     const std::string db = Path("locked.mdb");
     ASSERT_TRUE(JetWriteDatabase(db, 3, {TownsFixture(), ParksFixture()}));
-    RunResult r = Run("Register Table " + Quote(db) + " Type ACCESS Table \"Towns\" Into " +
-                      Quote(Path("towns.TAB")) + "\n");
-    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    ASSERT_TRUE(Register(db, "Towns", "towns.TAB"));
     ASSERT_EQ(chmod(db.c_str(), 0444), 0);
     const std::string before = ReadTextFile(db);
-    r = Run("Open Table " + Quote(Path("towns.TAB")) +
-            " As Towns\n"
-            "Fetch Rec 2 From Towns\n"
-            "Print Towns.Name\n"
-            "Insert Into Towns (Name, Pop) Values (\"Nairn\", 1)\n"
-            "Commit Table Towns\n");
+    RunResult r = Run(Open("towns.TAB", "Towns") +
+                      "Fetch Rec 2 From Towns\n"
+                      "Print Towns.Name\n"
+                      "Insert Into Towns (Name, Pop) Values (\"Nairn\", 1)\n"
+                      "Commit Table Towns\n");
     EXPECT_FALSE(r.Succeeded());
     EXPECT_EQ(r.out, "Wick\n") << r.Describe();
     EXPECT_FALSE(r.err.empty());
@@ -265,19 +259,15 @@ TEST_F(AccessProgram, AKillDuringACommitLosesNothing) {
     ORV_REQUIRE_MDB_TOOLS();
     const std::string db = Path("killed.mdb");
     ASSERT_TRUE(JetWriteDatabase(db, 4, {TownsFixture(), ParksFixture()}));
-    RunResult r = Run("Register Table " + Quote(db) + " Type ACCESS Table \"Towns\" Into " +
-                      Quote(Path("towns.TAB")) + "\n");
-    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    ASSERT_TRUE(Register(db, "Towns", "towns.TAB"));
     // A native table of 3000 rows is the batch the commit adds.
     std::string rows = "Create Table Big (Name Char(20), Pop Integer) File " + Quote(Path("big.TAB")) + "\n";
     for (int i = 0; i < 3000; ++i)
         rows += "Insert Into Big (Name, Pop) Values (\"New town\", " + std::to_string(i) + ")\n";
     rows += "Commit Table Big\n";
-    r = Run(rows);
+    RunResult r = Run(rows);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
-    const std::string batch = "Open Table " + Quote(Path("big.TAB")) + "\nOpen Table " +
-                              Quote(Path("towns.TAB")) +
-                              " As Towns\n"
+    const std::string batch = "Open Table " + Quote(Path("big.TAB")) + "\n" + Open("towns.TAB", "Towns") +
                               "Insert Into Towns (Name, Pop) Select Name + \" \" + RowID, Pop From Big\n"
                               "Update Towns Set Pop = Pop + 1 Where RowID = 2\n"
                               "Print \"commit\"\n"
@@ -306,8 +296,7 @@ TEST_F(AccessProgram, AKillDuringACommitLosesNothing) {
         expected = records;
         EXPECT_EQ(MdbToolRows(db, "Parks").size(), 3u);
         // The program reads every record as a row.
-        RunResult count = Run("Open Table " + Quote(Path("towns.TAB")) +
-                              " As Towns\n"
+        RunResult count = Run(Open("towns.TAB", "Towns") +
                               "Select Count(*) From Towns Into Counted NoSelect\n"
                               "Fetch First From Counted\n"
                               "Print Counted.col1\n");

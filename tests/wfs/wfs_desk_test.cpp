@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "tests/desktop/mappixels.h"
-#include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
-#include "tests/support/mapserver.h"
+#include "tests/support/serverdesk.h"
 #include "tests/support/testsupport.h"
 #include "tests/wfs/wfsfixture.h"
 
@@ -25,7 +24,7 @@ std::string RowsOf(const std::string& table, const std::string& alias) {
            ", 8)\nFetch First From " + alias + "\nPrint " + alias + ".NAME\n";
 }
 
-class WfsDialogOnDesk : public DeskCase {
+class WfsDialogOnDesk : public ServerDeskCase {
   protected:
     void TearDown() override { KeepShotOfFailure("failed-wfsdialog-"); }
 
@@ -53,20 +52,9 @@ class WfsDialogOnDesk : public DeskCase {
     }
 
     void SetUp() override {
-        ORV_REQUIRE_MAP_SERVER();
-        DeskCase::SetUp();
+        ServerDeskCase::SetUp();
         if (DeskNotReady()) return;
-        std::string why;
-        ASSERT_TRUE(server_.Start(&why)) << why;
-        std::error_code made;
-        std::filesystem::create_directories(options.configHome + "/orvane", made);
-        list_ = options.configHome + "/orvane/OVWFSServers.xml";
-        ASSERT_TRUE(
-            WriteTextFile(list_, std::string("<?xml version=\"1.0\"?>\n<OV_WFS_ServerList version=\"1.0\">"
-                                             "<Server><HTTP>") +
-                                     server_.Url() +
-                                     "</HTTP><Description>Test server</Description><Default/></Server>"
-                                     "</OV_WFS_ServerList>\n"));
+        ASSERT_FALSE(WriteServerList(true).empty());
     }
 
     // Opens the dialog and waits for the default server's feature types.
@@ -195,8 +183,26 @@ class WfsDialogOnDesk : public DeskCase {
         FinishAs(dialog, table);
     }
 
-    TestMapServer server_;
-    std::string list_;
+    // The regions through a geometry condition (the geometry column alone) in
+    // a dialog opened after the statements `before`: the table `name`.TAB
+    // holds Brenn alone, and its description asks for it with `asked`.
+    void OnlyBrennThroughAGeometryCondition(DeskProgram* app, const std::string& before,
+                                            const std::string& name, const std::string& asked) {
+        WindowInfo dialog = OpenDialog(app, before);
+        ASSERT_NE(dialog.id, 0u) << app->Err();
+        ChooseRegions(dialog);
+        ASSERT_FALSE(HasFatalFailure());
+        FilterRowOne(app->Pid(), dialog, 0, "");
+        ASSERT_FALSE(HasFatalFailure());
+        FinishAs(dialog, options.workDir + "/" + name + ".TAB");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(TableMade(*app, options.workDir + "/" + name + ".TAB"));
+        const std::string description = ReadTextFile(options.workDir + "/" + name + ".xml");
+        EXPECT_TRUE(TextHas(description, asked)) << description;
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf(name + ".TAB", "T"), options);
+        EXPECT_EQ(r.out, "rows 1\nBrenn\n") << r.Describe() << description;
+    }
+
     WindowInfo frame_;
 };
 
@@ -303,24 +309,14 @@ TEST_F(WfsDialogOnDesk, AColumnChosenAsksForTheGeometryAndThatColumnOnly) {
 TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsView) {
     DeskProgram app;
     // A map window over the east of the regions: only Brenn lies in its view.
-    WindowInfo dialog = OpenDialog(&app,
-                                   "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
-                                   "Create Map For Pins CoordSys Earth Projection 1, 104\n"
-                                   "Insert Into Pins (Name, Obj) Values (\"pin\", CreatePoint(5, 45))\n"
-                                   "Commit Table Pins\nMap From Pins\n"
-                                   "Set Map Center (5, 45) Zoom 3 Units \"degree\"\n");
-    ASSERT_NE(dialog.id, 0u) << app.Err();
-    ChooseRegions(dialog);
-    ASSERT_FALSE(HasFatalFailure());
-    FilterRowOne(app.Pid(), dialog, 0, "");
-    ASSERT_FALSE(HasFatalFailure());
-    FinishAs(dialog, options.workDir + "/inview.TAB");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(TableMade(app, options.workDir + "/inview.TAB"));
-    const std::string description = ReadTextFile(options.workDir + "/inview.xml");
-    EXPECT_TRUE(TextHas(description, "BBOX")) << description;
-    RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("inview.TAB", "V"), options);
-    EXPECT_EQ(r.out, "rows 1\nBrenn\n") << r.Describe() << description;
+    ASSERT_NO_FATAL_FAILURE(OnlyBrennThroughAGeometryCondition(
+        &app,
+        "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
+        "Create Map For Pins CoordSys Earth Projection 1, 104\n"
+        "Insert Into Pins (Name, Obj) Values (\"pin\", CreatePoint(5, 45))\n"
+        "Commit Table Pins\nMap From Pins\n"
+        "Set Map Center (5, 45) Zoom 3 Units \"degree\"\n",
+        "inview", "BBOX"));
     KeepShotOfFailure("wfs_box_");
 }
 
@@ -329,27 +325,17 @@ TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsV
 // table holds only the region the selection meets.
 TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheSelectionAsksForTheFeaturesItMeets) {
     DeskProgram app;
-    WindowInfo dialog = OpenDialog(&app,
-                                   "Create Table Zone (Name Char(10)) File \"zone.tab\"\n"
-                                   "Create Map For Zone CoordSys Earth Projection 1, 104\n"
-                                   "Set CoordSys Earth Projection 1, 104\n"
-                                   "Dim o As Object\n"
-                                   "Create Region Into Variable o 1 4 (3, 43) (3, 47) (7, 47) (7, 43)\n"
-                                   "Insert Into Zone (Name, Obj) Values (\"east\", o)\nCommit Table Zone\n"
-                                   "Map From Zone\nSet Map Center (0, 50) Zoom 30 Units \"degree\"\n"
-                                   "Select * From Zone\n");
-    ASSERT_NE(dialog.id, 0u) << app.Err();
-    ChooseRegions(dialog);
-    ASSERT_FALSE(HasFatalFailure());
-    FilterRowOne(app.Pid(), dialog, 0, "");
-    ASSERT_FALSE(HasFatalFailure());
-    FinishAs(dialog, options.workDir + "/selected.TAB");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(TableMade(app, options.workDir + "/selected.TAB"));
-    const std::string description = ReadTextFile(options.workDir + "/selected.xml");
-    EXPECT_TRUE(TextHas(description, "3,43 7,47")) << description;
-    RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("selected.TAB", "S"), options);
-    EXPECT_EQ(r.out, "rows 1\nBrenn\n") << r.Describe() << description;
+    ASSERT_NO_FATAL_FAILURE(OnlyBrennThroughAGeometryCondition(
+        &app,
+        "Create Table Zone (Name Char(10)) File \"zone.tab\"\n"
+        "Create Map For Zone CoordSys Earth Projection 1, 104\n"
+        "Set CoordSys Earth Projection 1, 104\n"
+        "Dim o As Object\n"
+        "Create Region Into Variable o 1 4 (3, 43) (3, 47) (7, 47) (7, 43)\n"
+        "Insert Into Zone (Name, Obj) Values (\"east\", o)\nCommit Table Zone\n"
+        "Map From Zone\nSet Map Center (0, 50) Zoom 30 Units \"degree\"\n"
+        "Select * From Zone\n",
+        "selected", "3,43 7,47"));
     KeepShotOfFailure("wfs_selection_");
 }
 

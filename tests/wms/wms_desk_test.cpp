@@ -4,37 +4,19 @@
 // register the WMS table and map it, drawn with the server's picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "tests/desktop/deskscreen.h"
-#include "tests/support/deskcase.h"
+#include "tests/support/serverdesk.h"
 #include "tests/wms/wmsdesk.h"
 
 namespace {
 
 const Rgb kWmsRed{200, 60, 60};
-
-class WmsDialogOnDesk : public DeskCase {
-  protected:
-    void SetUp() override {
-        ORV_REQUIRE_MAP_SERVER();
-        DeskCase::SetUp();
-        if (DeskNotReady()) return;
-        std::string why;
-        ASSERT_TRUE(server_.Start(&why)) << why;
-    }
-    // The frame once the server's red regions show, still.
-    Image WaitForServersMap(const WindowInfo& frame) {
-        desk.WaitForPicture(
-            frame.area, [&](const Image& im) { return CountColour(im, kWmsRed, {}, 40) > 2000; },
-            ScaledMs(20000));
-        return desk.WaitForStill(frame.area);
-    }
-    TestMapServer server_;
-};
 
 // The rightmost red pixel of a picture of the server's map (the lowest of
 // them): inside the lower right square.
@@ -47,16 +29,61 @@ void RightmostRed(const Image& map, int* rightmost, int* y) {
             }
 }
 
+class WmsDialogOnDesk : public ServerDeskCase {
+  protected:
+    // The frame once the server's red regions show, still.
+    Image WaitForServersMap(const WindowInfo& frame) {
+        desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return CountColour(im, kWmsRed, {}, 40) > 2000; },
+            ScaledMs(20000));
+        return desk.WaitForStill(frame.area);
+    }
+    // How many requests the server was sent that hold every one of the texts.
+    int Asked(std::initializer_list<std::string> texts) const {
+        int n = 0;
+        for (const std::string& line : server_.Requests())
+            if (std::all_of(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return TextHas(line, t); }))
+                ++n;
+        return n;
+    }
+
+    // The map of a WMS table of the definition, launched with the Info tool
+    // chosen and the Info window low on the screen (infoWidth inches wide),
+    // after the statements `before`: the frame, the map drawn and the place
+    // on the screen inside its lower right square, Brenn.
+    struct InfoMap {
+        WindowInfo frame;
+        Image map;
+        int x = -1, y = -1;
+    };
+    void LaunchInfoMap(DeskProgram* app, const std::string& definition, const std::string& before,
+                       const std::string& infoWidth, InfoMap* out) {
+        ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", definition));
+        ASSERT_TRUE(WriteTextFile(
+            options.workDir + "/info.kws",
+            std::string(kWorkspaceHeader) + before +
+                "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
+                "Open Table \"web.TAB\" As Web\nMap From Web\n"
+                "Set Window Info Position (0.5, 5.2) Units \"in\" Width " +
+                infoWidth +
+                " Units \"in\" Height 2.2 Units \"in\"\n"
+                "Run Menu Command 1707\n"));
+        out->frame = LaunchFrame(app, {options.workDir + "/info.kws"});
+        ASSERT_NE(out->frame.id, 0u);
+        desk.Activate(out->frame.id);
+        out->map = WaitForServersMap(out->frame);
+        ASSERT_GT(CountColour(out->map, kWmsRed, {}, 40), 2000) << app->Err();
+        int rightmost = -1, y = -1;
+        RightmostRed(out->map, &rightmost, &y);
+        ASSERT_GE(rightmost, 0);
+        out->x = out->frame.area.x + rightmost - 20;
+        out->y = out->frame.area.y + y;
+    }
+};
+
 TEST_F(WmsDialogOnDesk, AServerLayerChosenInTheDialogOpensAsAMappedWmsTable) {
-    const std::string list = std::string(
-                                 "<?xml version=\"1.0\"?>\n<OV_WMS_ServerList version=\"1.0\">\n"
-                                 "  <Server><HTTP>") +
-                             server_.Url() +
-                             "</HTTP><Description>Test server</Description><Default/></Server>\n"
-                             "</OV_WMS_ServerList>\n";
-    std::error_code made;
-    std::filesystem::create_directories(options.configHome + "/orvane", made);
-    ASSERT_TRUE(WriteTextFile(options.configHome + "/orvane/OVWMSServers.xml", list));
+    ASSERT_FALSE(WriteServerList(false).empty());
     ASSERT_TRUE(WriteTextFile(options.workDir + "/open.kws",
                               std::string(kWorkspaceHeader) + "Run Menu Command 118\n"));
     DeskProgram app;
@@ -82,14 +109,11 @@ TEST_F(WmsDialogOnDesk, AServerLayerChosenInTheDialogOpensAsAMappedWmsTable) {
         << app.Err();
     // The new table is mapped with the server's red regions.
     Image map = desk.WaitForPicture(
-        frame.area,
-        [](const Image& now) {
-            return CountColour(now, Rgb{200, 60, 60}, {}, 40) > 2000;
-        },
+        frame.area, [](const Image& now) { return CountColour(now, kWmsRed, {}, 40) > 2000; },
         ScaledMs(20000));
     std::string asked;
     for (const std::string& line : server_.Requests()) asked += line + "\n";
-    EXPECT_GT(CountColour(map, Rgb{200, 60, 60}, {}, 40), 2000) << app.Err() << app.Out() << asked;
+    EXPECT_GT(CountColour(map, kWmsRed, {}, 40), 2000) << app.Err() << app.Out() << asked;
     KeepShot(map, "wms_dialog_map");
     KeepShotOfFailure("wms_dialog_");
     const std::string tab = ReadTextFile(options.workDir + "/server.TAB");
@@ -100,36 +124,16 @@ TEST_F(WmsDialogOnDesk, AServerLayerChosenInTheDialogOpensAsAMappedWmsTable) {
 }
 
 TEST_F(WmsDialogOnDesk, TheInfoToolShowsTheServersFeatureInformation) {
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_)));
-    ASSERT_TRUE(
-        WriteTextFile(options.workDir + "/info.kws",
-                      std::string(kWorkspaceHeader) +
-                          "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into "
-                          "\"web.TAB\"\n"
-                          "Open Table \"web.TAB\" As Web\nMap From Web\n"
-                          "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height "
-                          "2.2 Units \"in\"\n"
-                          "Run Menu Command 1707\n"));
     DeskProgram app;
-    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/info.kws"});
-    ASSERT_NE(frame.id, 0u);
-    desk.Activate(frame.id);
-    Image map = WaitForServersMap(frame);
-    ASSERT_GT(CountColour(map, kWmsRed, {}, 40), 2000) << app.Err();
-    // The lower right square is Brenn: its middle, found in the picture.
-    Rect lower{0, map.height / 2, map.width, map.height / 2};
-    int rightmost = -1, y = -1;
-    RightmostRed(map, &rightmost, &y);
-    ASSERT_GE(rightmost, 0);
-    (void)lower;
-    desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
+    InfoMap m;
+    ASSERT_NO_FATAL_FAILURE(LaunchInfoMap(&app, WmsDefinition(server_), "", "3.5", &m));
+    const WindowInfo& frame = m.frame;
+    const Image& map = m.map;
+    desk.Click(m.x, m.y);
     // The server is asked what lies there, and the Info window shows its answer.
     ASSERT_TRUE(WaitUntil(
         [&] {
-            for (const std::string& line : server_.Requests())
-                if (TextHas(line, "REQUEST=GetFeatureInfo") && TextHas(line, "QUERY_LAYERS=regions"))
-                    return true;
-            return false;
+            return Asked({"REQUEST=GetFeatureInfo", "QUERY_LAYERS=regions"}) > 0;
         },
         ScaledMs(15000)))
         << app.Err();
@@ -144,33 +148,16 @@ TEST_F(WmsDialogOnDesk, TheInfoToolShowsTheServersFeatureInformation) {
 // clicked; a row that a statement shows in the Info window lets it go, so
 // the next click on that point asks the server again.
 TEST_F(WmsDialogOnDesk, ARowShownByAStatementMakesTheNextInfoClickAskTheServerAgain) {
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_)));
-    ASSERT_TRUE(WriteTextFile(
-        options.workDir + "/again.kws",
-        std::string(kWorkspaceHeader) +
-            "Create Table Notes (Word Char(12)) File \"notes.tab\"\n"
-            "Insert Into Notes (Word) Values (\"hello\")\nCommit Table Notes\n"
-            "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
-            "Open Table \"web.TAB\" As Web\nMap From Web\n"
-            "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height 2.2 Units "
-            "\"in\"\n"
-            "Run Menu Command 1707\n"));
     DeskProgram app;
-    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/again.kws"});
-    ASSERT_NE(frame.id, 0u);
-    desk.Activate(frame.id);
-    Image map = WaitForServersMap(frame);
-    ASSERT_GT(CountColour(map, kWmsRed, {}, 40), 2000) << app.Err();
-    int rightmost = -1, y = -1;
-    RightmostRed(map, &rightmost, &y);
-    ASSERT_GE(rightmost, 0);
-    auto asked = [&] {
-        int n = 0;
-        for (const std::string& line : server_.Requests())
-            if (TextHas(line, "REQUEST=GetFeatureInfo")) ++n;
-        return n;
-    };
-    desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
+    InfoMap m;
+    ASSERT_NO_FATAL_FAILURE(LaunchInfoMap(&app, WmsDefinition(server_),
+                                          "Create Table Notes (Word Char(12)) File \"notes.tab\"\n"
+                                          "Insert Into Notes (Word) Values (\"hello\")\nCommit Table Notes\n",
+                                          "3.5", &m));
+    const WindowInfo& frame = m.frame;
+    const Image& map = m.map;
+    auto asked = [&] { return Asked({"REQUEST=GetFeatureInfo"}); };
+    desk.Click(m.x, m.y);
     ASSERT_TRUE(WaitUntil([&] { return asked() == 1; }, ScaledMs(15000))) << app.Err();
     Image answered = desk.WaitForPicture(
         frame.area, [&](const Image& im) { return CountDiffering(im, map, {}, 40) > 300; }, ScaledMs(10000));
@@ -182,19 +169,18 @@ TEST_F(WmsDialogOnDesk, ARowShownByAStatementMakesTheNextInfoClickAskTheServerAg
     desk.Key("Return", kModCtrl);
     desk.Type("Set Window Info Table Notes Rec 1");
     desk.Key("Return");
-    Image typed = desk.WaitForStill(frame.area, 300);
+    desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
     Image row = desk.WaitForStill(frame.area, 300);
     KeepShot(row, "wms_info_row");
     EXPECT_EQ(asked(), 1);
 
     // The same point again: the server is asked anew.
-    desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
+    desk.Click(m.x, m.y);
     EXPECT_TRUE(WaitUntil([&] { return asked() == 2; }, ScaledMs(15000)))
         << "the kept answer was used again\n"
         << app.Err();
     KeepShot(desk.WaitForStill(frame.area, 300), "wms_info_again");
-    (void)typed;
 }
 
 // Feature information is shown in the system's characters whatever charset
@@ -204,35 +190,19 @@ TEST_F(WmsDialogOnDesk, TheInfoToolShowsFeatureInformationInTheCharsetItsServerD
     Image shown[3];
     const char* routes[3] = {"infolatin1", "infoutf8", "infoutf8bare"};
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml",
-                                  WmsDefinition(server_, "wms", false, "1.3.0", routes[i])));
-        ASSERT_TRUE(WriteTextFile(
-            options.workDir + "/info.kws",
-            std::string(kWorkspaceHeader) +
-                "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
-                "Open Table \"web.TAB\" As Web\nMap From Web\n"
-                "Set Window Info Position (0.5, 5.2) Units \"in\" Width 5 Units \"in\" Height 2.2 Units "
-                "\"in\"\n"
-                "Run Menu Command 1707\n"));
         DeskProgram app;
-        WindowInfo frame = LaunchFrame(&app, {options.workDir + "/info.kws"});
-        ASSERT_NE(frame.id, 0u);
-        desk.Activate(frame.id);
-        Image map = WaitForServersMap(frame);
-        ASSERT_GT(CountColour(map, kWmsRed, {}, 40), 2000) << app.Err();
-        int rightmost = -1, y = -1;
-        RightmostRed(map, &rightmost, &y);
-        ASSERT_GE(rightmost, 0);
-        const auto asked = [&] {
-            int n = 0;
-            for (const std::string& line : server_.Requests())
-                if (TextHas(line, std::string("/") + routes[i] + "?") &&
-                    TextHas(line, "REQUEST=GetFeatureInfo"))
-                    ++n;
-            return n;
-        };
-        desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
-        ASSERT_TRUE(WaitUntil([&] { return asked() > 0; }, ScaledMs(15000))) << routes[i] << app.Err();
+        InfoMap m;
+        ASSERT_NO_FATAL_FAILURE(
+            LaunchInfoMap(&app, WmsDefinition(server_, "wms", false, "1.3.0", routes[i]), "", "5", &m));
+        const WindowInfo& frame = m.frame;
+        const Image& map = m.map;
+        desk.Click(m.x, m.y);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Asked({std::string("/") + routes[i] + "?", "REQUEST=GetFeatureInfo"}) > 0;
+            },
+            ScaledMs(15000)))
+            << routes[i] << app.Err();
         desk.WaitForPicture(
             frame.area, [&](const Image& im) { return CountDiffering(im, map, {}, 40) > 300; },
             ScaledMs(10000));
@@ -260,13 +230,7 @@ TEST_F(WmsDialogOnDesk, EscStopsTheWaitForAServerThatNeverAnswers) {
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
     // The map asks the server, which keeps it waiting (for five minutes, the time-out).
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const std::string& line : server_.Requests())
-                if (TextHas(line, "/silent?") && TextHas(line, "REQUEST=GetMap")) return true;
-            return false;
-        },
-        ScaledMs(15000)));
+    ASSERT_TRUE(WaitUntil([&] { return Asked({"/silent?", "REQUEST=GetMap"}) > 0; }, ScaledMs(15000)));
     const auto start = std::chrono::steady_clock::now();
     desk.Key("Escape");
     // The wait ends at once, and the error says so in a box of the program.
@@ -282,14 +246,8 @@ TEST_F(WmsDialogOnDesk, EscStopsTheWaitForAServerThatNeverAnswers) {
 }
 
 TEST_F(WmsDialogOnDesk, AServerAddedInTheServerListJoinsItsFileWithTheNameItsServerGives) {
-    std::error_code made;
-    std::filesystem::create_directories(options.configHome + "/orvane", made);
-    const std::string file = options.configHome + "/orvane/OVWMSServers.xml";
-    ASSERT_TRUE(WriteTextFile(file, std::string("<?xml version=\"1.0\"?>\n<OV_WMS_ServerList version=\"1.0\">"
-                                                "<Server><HTTP>") +
-                                        server_.Url() +
-                                        "</HTTP><Description>Test server</Description><Default/></Server>"
-                                        "</OV_WMS_ServerList>\n"));
+    const std::string file = WriteServerList(false);
+    ASSERT_FALSE(file.empty());
     ASSERT_TRUE(WriteTextFile(options.workDir + "/open.kws",
                               std::string(kWorkspaceHeader) + "Run Menu Command 118\n"));
     DeskProgram app;
@@ -376,15 +334,13 @@ TEST_F(WmsDialogOnDesk, ChangeWmsLayersGivesAnOpenTableOtherLayersOfItsServer) {
     // their box, so little of them shows), and draws no region.
     ASSERT_TRUE(WaitUntil(
         [&] {
-            for (const std::string& line : server_.Requests())
-                if (TextHas(line, "REQUEST=GetMap") && TextHas(line, "LAYERS=towns&")) return true;
-            return false;
+            return Asked({"REQUEST=GetMap", "LAYERS=towns&"}) > 0;
         },
         ScaledMs(15000)))
         << app.Err();
     Image map = desk.WaitForStill(frame.area, 300);
     KeepShot(map, "wms_changed_map");
-    EXPECT_EQ(CountColour(map, Rgb{200, 60, 60}, {}, 40), 0) << app.Err();
+    EXPECT_EQ(CountColour(map, kWmsRed, {}, 40), 0) << app.Err();
 }
 
 // A map of a WMS layer over a native one whose server answers GetMap with a
@@ -417,12 +373,7 @@ TEST_F(WmsDialogOnDesk, AFailingWmsLayerOverANativeOneLeavesOnlyItselfBlankAndSa
                 shown.push_back(w);
         return shown;
     };
-    auto asked = [&] {
-        int n = 0;
-        for (const std::string& line : server_.Requests())
-            if (TextHas(line, "/exception?") && TextHas(line, "REQUEST=GetMap")) ++n;
-        return n;
-    };
+    auto asked = [&] { return Asked({"/exception?", "REQUEST=GetMap"}); };
     // The one box of the failure.
     WindowInfo box = desk.WaitForWindow(
         [&](const WindowInfo& w) {

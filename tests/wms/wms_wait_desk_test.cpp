@@ -9,10 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "tests/support/deskcase.h"
+#include "tests/support/serverdesk.h"
 #include "tests/wfs/wfsfixture.h"
 #include "tests/wms/wmsdesk.h"
 
@@ -39,15 +38,8 @@ const WaitCase kWaitCases[] = {
 
 constexpr int kShortTimeout = 3;
 
-class RequestWaitOnDesk : public DeskCase, public ::testing::WithParamInterface<WaitCase> {
+class RequestWaitOnDesk : public ServerDeskCase, public ::testing::WithParamInterface<WaitCase> {
   protected:
-    void SetUp() override {
-        ORV_REQUIRE_MAP_SERVER();
-        DeskCase::SetUp();
-        if (DeskNotReady()) return;
-        std::string why;
-        ASSERT_TRUE(server_.Start(&why)) << why;
-    }
     void TearDown() override { KeepShotOfFailure("failed-requestwait-"); }
 
     int SilentRequests() const {
@@ -67,14 +59,7 @@ class RequestWaitOnDesk : public DeskCase, public ::testing::WithParamInterface<
     // The server list's Fetch Name of a server that keeps silent: the WMS Server
     // (or WFS Server) dialog it runs from.
     WindowInfo FetchName(bool wfs) {
-        std::error_code made;
-        std::filesystem::create_directories(options.configHome + "/orvane", made);
-        const char* root = wfs ? "OV_WFS_ServerList" : "OV_WMS_ServerList";
-        EXPECT_TRUE(WriteTextFile(
-            options.configHome + (wfs ? "/orvane/OVWFSServers.xml" : "/orvane/OVWMSServers.xml"),
-            std::string("<?xml version=\"1.0\"?>\n<") + root + " version=\"1.0\"><Server><HTTP>" +
-                server_.Url() + "</HTTP><Description>Test server</Description><Default/></Server></" + root +
-                ">\n"));
+        EXPECT_FALSE(WriteServerList(wfs).empty());
         EXPECT_TRUE(WriteTextFile(
             options.workDir + "/open.kws",
             std::string(kWorkspaceHeader) + (wfs ? "Run Menu Command 119\n" : "Run Menu Command 118\n")));
@@ -161,7 +146,6 @@ class RequestWaitOnDesk : public DeskCase, public ::testing::WithParamInterface<
         return ::testing::AssertionSuccess();
     }
 
-    TestMapServer server_;
     DeskProgram app_;
     WindowInfo frame_;
 };
