@@ -338,7 +338,9 @@ TEST_F(WmsDialogOnDesk, ChangeWmsLayersGivesAnOpenTableOtherLayersOfItsServer) {
         },
         ScaledMs(15000)))
         << app.Err();
-    Image map = desk.WaitForStill(frame.area, 300);
+    // The answer is drawn some time after it is asked for: wait for the regions to go.
+    Image map = desk.WaitForPicture(
+        frame.area, [](const Image& now) { return CountColour(now, kWmsRed, {}, 40) == 0; }, ScaledMs(15000));
     KeepShot(map, "wms_changed_map");
     EXPECT_EQ(CountColour(map, kWmsRed, {}, 40), 0) << app.Err();
 }
