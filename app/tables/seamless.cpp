@@ -179,3 +179,15 @@ void SeamlessForgetSheet(TableRec* sheet) {
             if (rec->previous == sheet) rec->previous = nullptr;
         }
 }
+
+Flag16 TableIsLinkedMember(const TableRec* table) {
+    if (!table) return 0;
+    for (TableRec* t = TableUserListFirst(); t; t = t->next) {
+        const SeamlessRec* rec = RecOf(t);
+        if (!rec || t == table) continue;
+        if (rec->templateSheet == table) return 1;
+        for (const SeamlessSheet* node : rec->sheets)
+            if (node->table == table) return 1;
+    }
+    return 0;
+}

@@ -52,6 +52,9 @@ TableRec* TableLinkedDisplayTable(const TableRec* seamless);
 // Takes the node out of the record and frees it; with `close` its sheet is
 // closed (one open undone). The picks and the template forget the sheet.
 void SeamlessSheetDrop(TableRec* seamless, SeamlessSheet* node, int close);
+// 1 when the table is a sheet of an open user seamless table: its structure
+// is the seamless table's too, so it is not changed on its own.
+Flag16 TableIsLinkedMember(const TableRec* table);
 // A table is being closed: every seamless table that lists it as a sheet
 // lets its node go (the sheet is not closed again).
 void SeamlessForgetSheet(TableRec* sheet);
