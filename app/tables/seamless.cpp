@@ -191,3 +191,20 @@ Flag16 TableIsLinkedMember(const TableRec* table) {
     }
     return 0;
 }
+
+std::int16_t SeamlessSetIndexMode(TableRec* table, int flag) {
+    SeamlessRec* rec = RecOf(table);
+    if (!rec) return 0;
+    const std::int16_t was = rec->indexMode;
+    rec->indexMode = flag ? 1 : 0;
+    return was;
+}
+
+BaseTableRec* TableLinkedBase(const TableRec* table) {
+    BaseTableRec* own = TableOwnObjectBase(table);
+    const SeamlessRec* rec = RecOf(table);
+    if (!rec || rec->indexMode || rec->closing) return own;
+    TableRec* sheet = !rec->sheets.empty() ? rec->sheets.front()->table : rec->templateSheet;
+    BaseTableRec* base = sheet && TableIsRegistered(sheet) ? BaseTableOf(sheet) : nullptr;
+    return base ? base : own;
+}
