@@ -508,6 +508,7 @@ void CartLegendFrameShow(PwlWindow* d, CartLegendDlgRecord* r) {
     CartFillColumns(d, 21, t);
     if (PwlWindow* c = pwl_ctl_get(d, 21)) {
         pwl_list_insert(c, -1, LoadResString(kStrLegendLabelDefault));
+        if (DlgColumnChooserQualifies(t)) pwl_list_insert(c, -1, LoadResString(kStrPickerAll));
         pwl_list_insert(c, -1, LoadResString(kStrPickerExpression));
     }
     DlgSelectListText(d, 21, f.label.c_str());
@@ -524,6 +525,13 @@ void CartLegendFrameLabelChanged(PwlWindow* d, CartLegendDlgRecord* r) {
                        sizeof text);
         TableRec* tables[1] = {CartFrameTable(r, layer)};
         if (DlgRun3570(text, sizeof text, tables, 1, 0) && text[0]) f.label = text;
+        DlgSelectListText(d, 21, f.label.c_str());
+        return;
+    }
+    if (chosen == LoadResString(kStrPickerAll)) {
+        // A column taken from another table labels the frame's rows.
+        char column[32] = {};
+        if (DlgRunColumnChooser(CartFrameTable(r, layer), 3, column)) f.label = column;
         DlgSelectListText(d, 21, f.label.c_str());
         return;
     }

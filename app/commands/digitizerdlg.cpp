@@ -120,7 +120,8 @@ bool FitPoints(std::vector<DigitizerControlPoint>* points) {
     AffineRec affine{};
     if (!AffineFromControlPoints(fit.data(), static_cast<int>(fit.size()), &affine)) return false;
     for (std::size_t i = 0; i < fit.size(); ++i) {
-        AffineApplyToControlPoint(&fit[i], &affine);
+        // In paper units: the tablet's counts per inch may differ along x and y.
+        AffineApplyToControlPoint(&fit[i], &affine, DigitizerPointToUnits);
         (*points)[i].residual = fit[i].residual;
     }
     return true;
@@ -578,11 +579,8 @@ void DlgSetDistanceList(PwlWindow* list, const DigitizerControlPoint* p, int row
     text +=
         "\t" + DigNumber(degrees ? p->lon : p->x, d) + "\t" + DigNumber(degrees ? p->lat : p->y, d) + "\t";
     if (fit) {
-        // The residual is in tablet counts: shown in the tablet's unit.
-        double shown = 0;
-        UnitsConvert(&shown, MapWinPaperUnits(),
-                     p->residual / (gDigTablet.perInchX > 0 ? gDigTablet.perInchX : 500), kDigInches);
-        text += DigNumber(shown, decimals);
+        // The residual is in paper units already.
+        text += DigNumber(p->residual, decimals);
     } else {
         text += LoadResString(kStrDigitizerNoFit);
     }

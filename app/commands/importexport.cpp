@@ -29,6 +29,7 @@
 #include "interchange/dxfcommand.h"
 #include "interchange/gmldialog.h"
 #include "kestrel/runtext.h"
+#include "kestrel/wsexport.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -419,11 +420,13 @@ Flag16 ExportDlgHook(int event, FileKind kind, const char*, void* data) {
 }
 
 Flag16 ImportStatementRun(const char* source, const char* target, int kind, const TextFileOptions* options) {
-    std::string text = "Import " + QuotedPath(source);
-    if (DelimitedKind(kind) && options) {
-        text += std::string(" Type ") + LoadResString(kStrTypeDelimited);
-        text += TextOptionClauses(*options, true);
-    }
+    // The kind's word names what the file is, whatever its extension says.
+    const char* word = kind == kImpExpInterchangeKind ? LoadResString(kStrTypeInterchange)
+                       : DelimitedKind(kind)          ? LoadResString(kStrTypeDelimited)
+                                                      : nullptr;
+    std::string text = word ? MessageFill(LoadResString(kStrImportFrom), {QuotedPath(source).c_str(), word})
+                            : "Import " + QuotedPath(source);
+    if (DelimitedKind(kind) && options) text += TextOptionClauses(*options, true);
     text += MessageFill(LoadResString(kStrImportInto), {QuotedPath(target).c_str()});
     if (ImpExpExists(target)) text += LoadResString(kStrExportOverwrite);
     return RunStatementText(text.c_str(), 1);
@@ -474,6 +477,7 @@ Flag16 ExportByKindWith(const char* alias, const char* path, int kind, const Tex
     if (DelimitedKind(kind) || kind == kImpExpDbaseKind)
         return ExportDelimitedRun(alias, path, kind, options);
     if (kind == kImpExpDxfKind) return DxfExportTable(alias, path);
+    if (kind == kImpExpInterchangeKind) return BuildExportStatementSimple(alias, path);
     ReportKindNotAvailable("Export to", kind);
     return 0;
 }

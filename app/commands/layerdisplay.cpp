@@ -29,6 +29,7 @@
 #include "raster/rasterrec.h"
 #include "raster/rastertable.h"
 #include "res/msgids.h"
+#include "tables/seamless.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -374,6 +375,8 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
     UnitsConvert(&r.zoomMin, r.units, r.copy->zoomMin, from);
     UnitsConvert(&r.zoomMax, r.units, r.copy->zoomMax, from);
     if (r.copy->table) {
+        // A seamless layer draws its sheets' objects, not the boundaries of its index.
+        SeamlessIndexModeScope sheets(r.copy->table, 0);
         if (const BaseTableRec* base = BaseTableOf(r.copy->table)) {
             r.kinds[0] = base->mapPart.counterA > 0;
             r.kinds[1] = base->mapPart.counterB > 0;

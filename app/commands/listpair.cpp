@@ -64,14 +64,6 @@ void SelectOnly(PwlWindow* list, int index) {
     if (index >= 0 && index < n) pwl_list_select(list, index, 1);
 }
 
-bool OneCandidate() {
-    int candidates = 0;
-    for (const std::string& name : PickerTableNames(nullptr, 0))
-        if (TableRec* t = FindTableOrSelection(name.c_str(), nullptr); t && TblIsWritableBase(t))
-            ++candidates;
-    return candidates == 1;
-}
-
 }  // namespace
 
 std::int32_t ListCtlGetItemData(PwlWindow* list, int index) {
@@ -137,7 +129,7 @@ void ListPairFillSource(ListPairRec* p) {
     if (!p || !p->source) return;
     TableRec* tables[1] = {p->table};
     std::vector<std::string> names = PickerColumnNames(tables, 1, p->filter, 0);
-    if ((p->flags & kPairNewColumn) && TblIsWritableBase(p->table) && !OneCandidate())
+    if ((p->flags & kPairNewColumn) && DlgColumnChooserQualifies(p->table))
         names.push_back(LoadResString(kStrPickerAll));
     if (p->flags & kPairExpression) names.push_back(LoadResString(kStrPickerExpression));
     CtlComboSetItems(p->dialog, p->sourceId, names, 0);
@@ -176,7 +168,7 @@ Flag16 ListPairTakeSpecialItem(ListPairRec* p) {
         if (!DlgRun3570(result, sizeof result, tables, 1, (p->flags & kPairNumeric) ? kExprExpectNumeric : 0))
             return 0;
     } else if (text == LoadResString(kStrPickerAll)) {
-        if (!UpdateColumnCommand(p->table, p->newColumnNumber, result, kStrUpdateColumnTitle)) return 0;
+        if (!DlgRunColumnChooser(p->table, p->newColumnNumber, result)) return 0;
     } else {
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "commands/dlgvalues.h"
 #include "commands/exprdlg.h"
 #include "commands/fileopen.h"
+#include "commands/updcol.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
@@ -18,6 +19,7 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "tables/predicates.h"
 
 namespace {
 
@@ -178,10 +180,38 @@ Flag16 DlgSelectListText(PwlWindow* dialog, int id, const char* text) {
     return 0;
 }
 
+Flag16 DlgColumnChooserQualifies(TableRec* table) {
+    if (!table || !TblIsWritableBase(table)) return 0;
+    int candidates = 0;
+    for (const std::string& name : PickerTableNames(nullptr, 0))
+        if (TableRec* t = FindTableOrSelection(name.c_str(), nullptr); t && TblIsWritableBase(t))
+            ++candidates;
+    return candidates > 1 ? 1 : 0;
+}
+
+Flag16 DlgRunColumnChooser(TableRec* table, int type, char* name) {
+    if (!table || !name) return 0;
+    name[0] = '\0';
+    return UpdateColumnCommand(table, type, name, kStrUpdateColumnTitle) && name[0] ? 1 : 0;
+}
+
 Flag16 DlgComboExpressionChoice(PwlWindow* dialog, int id, DlgExpressionRequest* request) {
-    if (!request || !request->text || request->size <= 0 ||
-        DlgListChosenText(dialog, id) != LoadResString(kStrPickerExpression))
-        return 0;
+    if (!request || !request->text || request->size <= 0) return 0;
+    const std::string entry = DlgListChosenText(dialog, id);
+    if (entry == LoadResString(kStrPickerAll)) {
+        char column[32] = {};
+        TableRec* table = request->count > 0 ? request->tables[0] : nullptr;
+        if (DlgRunColumnChooser(table, request->type, column)) {
+            DlgFillColumnListByType(dialog, id, request->tables, request->count, request->type,
+                                    kPickAllEntries | kPickExpression);
+            DlgSelectListText(dialog, id, column);
+            StrCopyBounded(request->text, column, static_cast<std::size_t>(request->size));
+        } else {
+            DlgListChoose(dialog, id, 0);
+        }
+        return 1;
+    }
+    if (entry != LoadResString(kStrPickerExpression)) return 0;
     std::string text = request->text;
     if (text == LoadResString(kStrPickerExpression)) text.clear();
     std::vector<char> edited(static_cast<std::size_t>(request->size) + 1, '\0');

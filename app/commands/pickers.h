@@ -50,9 +50,20 @@ struct DlgExpressionRequest {
 };
 // When the list's chosen entry is "Expression...": the expression dialog on
 // the caller's expression; on OK the expression (trimmed) is chosen in the
-// list and written back, on Cancel the first entry is chosen. 1 when the
-// entry was chosen (whatever the dialog's answer), 0 for any other entry.
+// list and written back, on Cancel the first entry is chosen. When it is
+// "(All)": the column chooser for the first table; a column it made is
+// chosen in the list, filled again, and written back, else the first entry
+// is chosen. 1 when either entry was chosen (whatever the dialog's answer),
+// 0 for any other entry.
 Flag16 DlgComboExpressionChoice(PwlWindow* dialog, int id, DlgExpressionRequest* request);
+
+// Whether a table's column lists offer "(All)": a column taken from another
+// open table needs a table it may be added to and one to take it from.
+Flag16 DlgColumnChooserQualifies(TableRec* table);
+// The column chooser (the Update Column dialog with the table as its fixed
+// target, `type` 1 for a number): the name of the column it added into
+// `name` (32 bytes); nonzero when one was added.
+Flag16 DlgRunColumnChooser(TableRec* table, int type, char* name);
 
 // Chooses tables: without a dialog when exactly one passes (unless forced).
 // The chosen names in `names`; 1 when confirmed.

@@ -20,6 +20,7 @@
 #include "kestrel/runtext.h"
 #include "res/msgids.h"
 #include "tables/predicates.h"
+#include "tables/seamless.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 
@@ -223,7 +224,8 @@ Flag16 TableStructureCommand() {
     }
     BaseTableRec* b = StructBase(t);
     s.count = static_cast<int>(s.columns.size());
-    s.mode = t->lockFlag || t->readOnlyBits == 255 ? 255 : 0;
+    // A seamless table's sheet shares its structure with the other sheets.
+    s.mode = t->lockFlag || t->readOnlyBits == 255 || TableIsLinkedMember(t) ? 255 : 0;
     if (hasMap)
         s.coordSys = b->mapPart.coordsys;
     else

@@ -72,13 +72,21 @@ Flag16 AffineInvert(AffineRec* affine) {
     return affine ? AffineInvert(affine->forward, affine->inverse) : 0;
 }
 
-void AffineApplyToControlPoint(ControlPoint* point, const AffineRec* affine) {
+void AffineApplyToControlPoint(ControlPoint* point, const AffineRec* affine, ControlPointUnits toUnits) {
     if (!point || !affine) return;
     ClampSource(point);
     const double* f = affine->forward;
     auto coord = [](double v) { return RoundToInt(std::clamp(v, -1e9, 1e9)); };
     const std::int32_t x = coord(f[0] * point->x + f[1] * point->y + f[2]);
     const std::int32_t y = coord(f[3] * point->x + f[4] * point->y + f[5]);
-    const double dx = static_cast<double>(point->targetX) - x, dy = static_cast<double>(point->targetY) - y;
+    double dx = static_cast<double>(point->targetX) - x, dy = static_cast<double>(point->targetY) - y;
+    if (toUnits) {
+        const IntPoint target{point->targetX, point->targetY}, fitted{x, y};
+        DPoint a{}, b{};
+        toUnits(&target, &a);
+        toUnits(&fitted, &b);
+        dx = a.x - b.x;
+        dy = a.y - b.y;
+    }
     point->residual = std::sqrt(dx * dx + dy * dy);
 }

@@ -27,6 +27,14 @@ struct ControlPoint {
 Flag16 AffineFromControlPoints(ControlPoint* points, int count, AffineRec* affine);
 // The inverse half from the forward half; 0 when the forward one is singular.
 Flag16 AffineInvert(AffineRec* affine);
+struct DPoint;
+struct IntPoint;
+// Turns a target-plane point into the units a residual is shown in.
+using ControlPointUnits = void (*)(const IntPoint* point, DPoint* out);
+
 // The distance between the point's target and its source taken through the
-// fit (rounded to integers in the coordinate range), as plain coordinates.
-void AffineApplyToControlPoint(ControlPoint* point, const AffineRec* affine);
+// fit (rounded to integers in the coordinate range): as plain coordinates,
+// or with `toUnits` between both points turned into its units (a tablet's
+// counts into paper units, whose scale may differ along x and y).
+void AffineApplyToControlPoint(ControlPoint* point, const AffineRec* affine,
+                               ControlPointUnits toUnits = nullptr);

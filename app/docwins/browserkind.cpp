@@ -3,9 +3,14 @@
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
 #include "docwins/printoptsdlg.h"
+#include "tables/tablerec.h"
 #include "winkinds/winkind.h"
 
 namespace {
+void BrowserInfoSubject(PwlWindow* window, std::string* table, PwlWindow**) {
+    if (BrowserRec* b = BrowserFromWindow(window); b && b->table) *table = b->table->alias;
+}
+
 const WinKindOps kBrowserKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
@@ -16,6 +21,7 @@ const WinKindOps kBrowserKindOps = [] {
     // ---- Layers, coordinate systems, objects and saving ----
     ops.workspace = BrowserWsWriter();
     ops.windowOption = BrowserWindowOption;
+    ops.infoSubject = BrowserInfoSubject;
 
     // ---- Printing and export ----
     ops.print = BrowserPrintKindOps();

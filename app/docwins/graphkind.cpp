@@ -2,9 +2,14 @@
 // interpreter call them.
 #include "docwins/graph.h"
 #include "docwins/printoptsdlg.h"
+#include "tables/tablerec.h"
 #include "winkinds/winkind.h"
 
 namespace {
+void GraphInfoSubject(PwlWindow* window, std::string* table, PwlWindow**) {
+    if (TableRec* t = GraphWinTable(GraphFromWindow(window))) *table = t->alias;
+}
+
 const WinKindOps kGraphKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
@@ -21,6 +26,7 @@ const WinKindOps kGraphKindOps = [] {
     ops.workspace = GraphWsWriter();
     ops.windowOption = GraphWindowOption;
     ops.showsLegend = GraphShowsLegend;
+    ops.infoSubject = GraphInfoSubject;
 
     // ---- Printing and export ----
     ops.print = GraphPrintKindOps();

@@ -3,9 +3,14 @@
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
 #include "mapwin/ruler.h"
+#include "tables/tablerec.h"
 #include "winkinds/winkind.h"
 
 namespace {
+void LayoutInfoSubject(PwlWindow* window, std::string* table, PwlWindow**) {
+    if (LayoutRec* l = LayoutFromWindow(window); l && l->table) *table = l->table->alias;
+}
+
 const WinKindOps kLayoutKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
@@ -21,6 +26,7 @@ const WinKindOps kLayoutKindOps = [] {
     ops.coordSys = LayoutKindCoordSys;
     ops.workspace = LayoutWsWriter();
     ops.forEachMap = LayoutForEachMap;
+    ops.infoSubject = LayoutInfoSubject;
 
     // ---- Printing and export ----
     ops.print = LayoutPrintKindOps();

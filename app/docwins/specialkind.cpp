@@ -7,6 +7,12 @@
 #include "winkinds/winkind.h"
 
 namespace {
+// The session's shared legend window follows whichever map has the focus, so it names none.
+void LegendInfoSubject(PwlWindow* window, std::string*, PwlWindow** map) {
+    const LegendWinRecord* rec = LegendWinRecordOf(window);
+    *map = rec && rec != LegendWinFloatingRecord() ? rec->source : nullptr;
+}
+
 const WinKindOps kInfoKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
@@ -26,6 +32,7 @@ const WinKindOps kLegendKindOps = [] {
     // ---- Events, tools and the status bar ----
     ops.handler = &LegendWindowEventHandler;
     ops.release = &LegendWinRelease;
+    ops.infoSubject = &LegendInfoSubject;
 
     // ---- Layers, coordinate systems, objects and saving ----
     ops.workspace = SpecialWinsWsWriter();

@@ -19,10 +19,16 @@
 namespace {
 
 // The kinds this build writes; the others are refused by name.
+// The interchange kind is known by its word and extension, but no writer of
+// its files is built: it is refused as that kind, and nothing is written.
+Flag16 InterchangeExportRefused(const std::string&, const std::string&) {
+    ReportError(kSevError, kMsgNotAvailable, "Export to OVF interchange files");
+    return 0;
+}
+
 const ExportKind kExportKinds[] = {
-    {"DXF", ".dxf", DxfExportClauses},
-    {"DBF", ".dbf", DbfExportClauses},
-    {"ASCII", ".txt", TextExportClauses},
+    {"OVF", ".ovf", InterchangeExportRefused}, {"DXF", ".dxf", DxfExportClauses},
+    {"DBF", ".dbf", DbfExportClauses},         {"ASCII", ".txt", TextExportClauses},
     {"CSV", ".csv", CsvExportClauses},
 };
 

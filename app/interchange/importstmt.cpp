@@ -27,10 +27,16 @@
 namespace {
 
 // The kinds this build reads; the others are refused by name.
+// The interchange kind is known by its word and extension, but no reader of
+// its files is built: it is refused as that kind, not as an unknown one.
+Flag16 InterchangeImportRefused(const std::string&) {
+    ReportError(kSevError, kMsgNotAvailable, "Import of OVF interchange files");
+    return 0;
+}
+
 const ImportKind kImportKinds[] = {
-    {"DXF", ".dxf", DxfImportClauses},
-    {"ASCII", ".txt", TextImportClauses},
-    {"CSV", ".csv", CsvImportClauses},
+    {"OVF", ".ovf", InterchangeImportRefused}, {"DXF", ".dxf", DxfImportClauses},
+    {"ASCII", ".txt", TextImportClauses},      {"CSV", ".csv", CsvImportClauses},
     {"GML", ".gml", GmlImportClauses},
 };
 

@@ -8,10 +8,12 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
+#include "kestrel/clauses.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexcache.h"
 #include "kestrel/lexer.h"
+#include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
 
@@ -261,8 +263,22 @@ Flag16 ReDimStatement() {
         AdvanceToken();
         return 0;
     }
-    // Program arrays live in the compiled program's variable table.
-    ReportError(kSevError, kMsgNotAvailable, "ReDim");
     AdvanceToken();
-    return 0;
+    ValueCell* cell = nullptr;
+    int index = -1;
+    if (!ParseVariableRef(&cell, &index)) return 0;
+    if (!cell || cell->type != kValArray || !cell->ptr) {
+        ReportError(kSevError, kMsgNotArray);
+        return 0;
+    }
+    std::int32_t size = 0;
+    if (!ExpectKeyword(kKwLParen) || !ParseIntExpr(&size) || !ExpectKeyword(kKwRParen)) return 0;
+    if (size < 0) {
+        ReportError(kSevError, kMsgNegativeSize);
+        return 0;
+    }
+    // The elements kept keep their values; new ones start as the declaration made them.
+    const auto* block = static_cast<const VarBlock*>(cell->ptr);
+    return ArraySetSize(RunningKsx(), cell, size, block->elementType, block->structIndex,
+                        block->elementType == kValChar ? block->width : -1);
 }

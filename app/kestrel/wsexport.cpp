@@ -133,7 +133,7 @@ Flag16 ExportStatementText(const char* table, const char* path, ExportOptions* o
 
 Flag16 ExportStatementTextSimple(const char* table, const char* path, std::string* out) {
     if (!out) return 0;
-    *out = Head(table, path, kStrExportTypeDbf);
+    *out = Head(table, path, kStrTypeInterchange);
     return 1;
 }
 

@@ -26,6 +26,7 @@
 #include "kestrel/lexer.h"
 #include "kestrel/wsave.h"
 #include "kestrel_lib/fnargs.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/mapfnswin.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl.h"
@@ -33,6 +34,7 @@
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "values/value.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -96,6 +98,23 @@ struct WinTarget {
     PwlWindow* window;
     int kind;
 };
+
+// WindowInfo 10: a map's first table, a cartographic legend's source map,
+// and what the other kinds name of themselves.
+Flag16 WindowInfoSubject(ValueCell* cell, const WinTarget* t) {
+    PwlWindow* w = t->window;
+    if (t->kind == kWinKindMap) return FnSetText(cell, MapFnsFirstTableName(MapContentOfWindow(w)));
+    if (t->kind == kWinKindCartLegend) {
+        MapWinRec* legend = w ? CartLegendOfWindow(w) : nullptr;
+        return FnSetInt(cell, legend ? MapFnsIdOf(CartLegendSourceWindow(legend)) : 0);
+    }
+    std::string table;
+    PwlWindow* map = nullptr;
+    const WinKindOps* ops = WinKindGetOps(t->kind);
+    if (w && ops && ops->infoSubject) ops->infoSubject(w, &table, &map);
+    if (t->kind == kWinKindLegend) return FnSetInt(cell, map ? MapFnsIdOf(map) : 0);
+    return FnSetText(cell, table.c_str());
+}
 
 PwlWindow* RegisteredById(std::int32_t id) {
     if (id == 0) return nullptr;
@@ -329,11 +348,7 @@ Flag16 WindowInfo(const FnCall& call) {
             return FnSetSmallInt(cell, state);
         }
         case 10:
-            if (t.kind == kWinKindMap) return FnSetText(cell, MapFnsFirstTableName(MapContentOfWindow(w)));
-            // The session's shared theme legend shows no one map; cartographic
-            // legends are not built, so no window of kind 27 names a map.
-            if (t.kind == kWinKindLegend || t.kind == kWinKindCartLegend) return FnSetInt(cell, 0);
-            return FnSetText(cell, "");
+            return WindowInfoSubject(cell, &t);
         case 11:
             if (!FloatingKind(t.kind)) return FnSetLogical(cell, true);
             return FnSetLogical(cell, NativeState(w, &PwlNativeDriver::is_visible));

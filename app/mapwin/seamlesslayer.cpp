@@ -118,6 +118,8 @@ Flag16 SeamlessOpenVisible(LayerRec* layer, const CoordTransform* xf, const IntR
     if (!rec || rec->closing || !xf || !area) return 0;
     TableRec* t = part->table;
     if (!AcquireTable(t)) return 0;
+    // The search is of the sheets' boundaries, the index's own objects.
+    SeamlessIndexModeScope indexed(t, 1);
     IntRect data{};
     XformViewToDataRect(xf, area, &data);
     RectNormalize(&data);
@@ -245,6 +247,7 @@ void SeamlessPickSheetsAt(MapWinRec* map, const IntPoint* pixel, int reuse) {
         XformViewToDataPoints(&l->mapTransform, pixel, &point, 1);
         const double tolerance = std::max(data.x2 - data.x1, data.y2 - data.y1) / 2.0;
         if (!AcquireTable(part->table)) continue;
+        SeamlessIndexModeScope indexed(part->table, 1);
         SearchCursor cursor{};
         MapObject o;
         InitMapObject(&o, kObjNone);

@@ -36,6 +36,13 @@ std::int32_t MapPartCounterD(const MapPartRec* part);
 std::int32_t MapPartSizeHint(const MapPartRec* part);
 Flag16 MapPartNeedsStyleWalk(const MapPartRec* part);
 
+// The row cache of a server part (storage kind 4). No table here makes one:
+// a live server table keeps the objects its map asked for in an object list
+// of its own (storage kind 2, filled through the part's feed, see
+// remotedb/srvlivetable.cpp), and its rows are read by key from the server,
+// so nothing scans or searches a cached area and those two readers are not
+// built. What is here keeps the row driver's reads and writes of a cached
+// file consistent should a driver hang one on its base file.
 struct RowCache {
     IntRect area;      // empty when nothing is cached
     BaseFileRec rows;  // DriverType 11

@@ -179,3 +179,32 @@ void SeamlessForgetSheet(TableRec* sheet) {
             if (rec->previous == sheet) rec->previous = nullptr;
         }
 }
+
+Flag16 TableIsLinkedMember(const TableRec* table) {
+    if (!table) return 0;
+    for (TableRec* t = TableUserListFirst(); t; t = t->next) {
+        const SeamlessRec* rec = RecOf(t);
+        if (!rec || t == table) continue;
+        if (rec->templateSheet == table) return 1;
+        for (const SeamlessSheet* node : rec->sheets)
+            if (node->table == table) return 1;
+    }
+    return 0;
+}
+
+std::int16_t SeamlessSetIndexMode(TableRec* table, int flag) {
+    SeamlessRec* rec = RecOf(table);
+    if (!rec) return 0;
+    const std::int16_t was = rec->indexMode;
+    rec->indexMode = flag ? 1 : 0;
+    return was;
+}
+
+BaseTableRec* TableLinkedBase(const TableRec* table) {
+    BaseTableRec* own = TableOwnObjectBase(table);
+    const SeamlessRec* rec = RecOf(table);
+    if (!rec || rec->indexMode || rec->closing) return own;
+    TableRec* sheet = !rec->sheets.empty() ? rec->sheets.front()->table : rec->templateSheet;
+    BaseTableRec* base = sheet && TableIsRegistered(sheet) ? BaseTableOf(sheet) : nullptr;
+    return base ? base : own;
+}

@@ -442,6 +442,12 @@ void TableSetObjectBase(BaseTableRec* base, int created) {
 }
 
 BaseTableRec* BaseTableOf(const TableRec* t) {
+    // A seamless table may stand for its sheets.
+    if (t && t->seamless) return TableLinkedBase(t);
+    return TableOwnObjectBase(t);
+}
+
+BaseTableRec* TableOwnObjectBase(const TableRec* t) {
     if (!t || t->baseCount <= 0) return nullptr;
     int n = t->objectBase;
     if (n <= 0 || n > t->baseCount) return nullptr;

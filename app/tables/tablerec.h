@@ -336,8 +336,11 @@ Flag16 FindTableByPath(const char* path, char* outAlias);
 // A base record's map part was created (1) or dropped (0): the user tables
 // that list it take it as their object base, or lose it.
 void TableSetObjectBase(BaseTableRec* base, int created);
-// The base record that carries a table's objects, or null.
+// The base record that carries a table's objects, or null; for a seamless
+// table out of its index mode, its sheets' (tables/seamless.h).
 BaseTableRec* BaseTableOf(const TableRec* table);
+// The table's own object base, whatever a seamless table stands for.
+BaseTableRec* TableOwnObjectBase(const TableRec* table);
 Flag16 TableFileName(const TableRec* table, char* out, std::size_t size);
 // The table's definition file: its own, else its one base table's; 0 for none.
 FileHandle TableDefinitionFile(const TableRec* table);

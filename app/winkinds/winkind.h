@@ -177,6 +177,11 @@ struct WinKindOps {
     // FrameWindowOption codes of frame/winstmts.h); 1 when the window took it.
     // Empty: 0, the kind keeps no such setting.
     std::int16_t (*windowOption)(PwlWindow* window, int option, int value);
+    // What WindowInfo 10 names of a window of the kind: the table it shows
+    // (a browser's, a layout's own, a graph's title table) into *table, or
+    // the map window it belongs to into *map (a legend's; null: none).
+    // Empty: nothing, an empty text.
+    void (*infoSubject)(PwlWindow* window, std::string* table, PwlWindow** map);
     // Whether a window (its kind record) shows its own legend. Empty: 0.
     std::int16_t (*showsLegend)(void* record);
     // Calls `each` with the kind record of every map window the window shows

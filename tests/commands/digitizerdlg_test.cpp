@@ -169,6 +169,44 @@ TEST_F(DigitizerSetup, ThreePointsTakenAndTypedCalibrateTheTabletAndSwitchTheMod
     EXPECT_FALSE(DigitizerModeIsOn());
 }
 
+// A tablet of 1000 counts an inch across and 2000 down, four points that no
+// affine fit takes exactly: the fourth lies 400 counts too far down, so each
+// point misses by 100 counts down, which is 0.05 inch on this tablet.
+TEST_F(DigitizerSetup, ResidualsAreShownInPaperUnitsAtTheTabletsScaleDown) {
+    Tablet(
+        "buttons 4\nresolution 1000 2000\n"
+        "0 0 0 2\n0 0 1\n0 0 0\n"
+        "10000 0 0 2\n10000 0 1\n10000 0 0\n"
+        "0 10000 0 2\n0 10000 1\n0 10000 0\n"
+        "10000 10400 0 2\n10000 10400 1\n10000 10400 0\n");
+    const int coords[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
+    int typed = 0;
+    std::vector<std::string> rows;
+    gDigSetupAct = [&](PwlWindow* d, int id) {
+        if (id == 3740) {
+            for (int i = 0; i < 4; ++i) DlgDrivePress(d, 5);
+            rows = DlgDriveListTexts(d, 4);
+            DlgDrivePress(d, 2);
+        } else if (id == 3750) {
+            Poll(d, 20);
+        } else if (id == 3760) {
+            DlgDriveType(d, 5, std::to_string(coords[typed][0]).c_str());
+            DlgDriveType(d, 6, std::to_string(coords[typed][1]).c_str());
+            ++typed;
+            DlgDrivePress(d, 1);
+        }
+    };
+    CoordSysRec plane;
+    ProjParams params{};
+    CSysParamsClear(&params);
+    CSysParamsSetNonEarth(&params, 0, 0, 7, 0);
+    CSysInit(&plane, 0, &params);
+    DigitizerSetupDialog(&plane);
+    ASSERT_EQ(typed, 4);
+    ASSERT_EQ(rows.size(), 4u);
+    for (const std::string& row : rows) EXPECT_EQ(row.substr(row.rfind('\t') + 1), "0.050") << row;
+}
+
 TEST_F(DigitizerSetup, CancelKeepsTheCalibrationAndOnlyThePucksButtonTakesAPoint) {
     Tablet("resolution 1000 1000\n1500 250 0\n");
     std::string shown;

@@ -699,9 +699,11 @@ TEST_F(TableCommands, ImportOfAKindWithoutAReaderIsRefusedByName) {
     pwl_dlg_set_test_file(target.c_str());
     FrameBoxLogReset();
     EXPECT_FALSE(OpenFileByKind((dir + "/roads.ovf").c_str(), 22));
-    EXPECT_NE(Echo().find("Import \"" + dir + "/roads.ovf\" Into \"" + target + "\""), std::string::npos)
+    // The interchange kind's word names the file's kind, which has no reader here.
+    EXPECT_NE(Echo().find("Import \"" + dir + "/roads.ovf\" Type \"OVF\" Into \"" + target + "\""),
+              std::string::npos)
         << Echo();
-    EXPECT_NE(std::string(FrameBoxLog()->lastText).find(".ovf"), std::string::npos)
+    EXPECT_NE(std::string(FrameBoxLog()->lastText).find("OVF interchange files"), std::string::npos)
         << FrameBoxLog()->lastText;
     EXPECT_FALSE(Exists(target));
     ErrClear();

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/rect.h"
+
 namespace {
 
 #include "tests/coordsys/affine_cases.inc"
@@ -55,6 +57,30 @@ TEST(Affine, FitsAgreeWithNumpyLeastSquares) {
     }
     AffineRec singular{};
     EXPECT_FALSE(AffineInvert(&singular));
+}
+
+// A tablet of 1000 counts an inch across and 2000 down: a residual in paper
+// units turns both points into inches before it measures, so a miss of 500
+// counts down is a quarter inch, and across half an inch.
+void TabletInches(const IntPoint* p, DPoint* out) {
+    out->x = p->x / 1000.0;
+    out->y = p->y / 2000.0;
+}
+
+TEST(Affine, ResidualsInPaperUnitsTakeEachAxisAtItsOwnScale) {
+    AffineRec id{};
+    id.forward[0] = id.forward[4] = id.inverse[0] = id.inverse[4] = 1;
+    const struct {
+        std::int32_t targetX, targetY;
+        double plain, units;
+    } cases[] = {{0, 500, 500, 0.25}, {500, 0, 500, 0.5}, {300, 400, 500, std::hypot(0.3, 0.2)}};
+    for (const auto& c : cases) {
+        ControlPoint p{-1, 0, 0, c.targetX, c.targetY};
+        AffineApplyToControlPoint(&p, &id);
+        EXPECT_DOUBLE_EQ(p.residual, c.plain);
+        AffineApplyToControlPoint(&p, &id, TabletInches);
+        EXPECT_DOUBLE_EQ(p.residual, c.units);
+    }
 }
 
 }  // namespace

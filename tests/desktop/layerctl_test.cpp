@@ -214,6 +214,64 @@ TEST_F(LayerControlOnDesk, AddPutsAnOpenTableIntoTheMap) {
                          << CountColour(after, kLayerCtlInk, mapArea, 40) << " of " << townInk << "\n"
                          << app.Err();
 }
+// A seamless layer draws its sheets' objects: its display options offer the
+// style of the sheets' points, not that of the index's sheet boundaries.
+TEST_F(LayerControlOnDesk, ASeamlessLayersDisplayOptionsOfferItsSheetsStyles) {
+    const std::string w = options.workDir;
+    const std::string plane = "CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)";
+    ASSERT_TRUE(WriteTextFile(
+        w + "/sheets.kws",
+        std::string(kWorkspaceHeader) + "Dim oSheet As Object\nCreate Table West (Name Char(10)) File \"" +
+            w + "/West.tab\"\nCreate Map For West " + plane +
+            "\nInsert Into West (Name, Obj) Values (\"w\", CreatePoint(5, 5))\nCommit Table West\nClose "
+            "Table "
+            "West\nCreate Table Sheets (Path Char(100), Description Char(30)) File \"" +
+            w + "/sheets.tab\"\nCreate Map For Sheets " + plane +
+            "\nCreate Region Into Variable oSheet 1 4 (0, 0) (10, 0) (10, 10) (0, 10)\n"
+            "Insert Into Sheets (Path, Description, Obj) Values (\"West.tab\", \"West\", oSheet)\n"
+            "Commit Table Sheets\nSet Table Sheets Seamless On Preserve\nClose Table Sheets\n"
+            "Open Table \"" +
+            w + "/sheets.tab\" As Sheets\nMap From Sheets\n"));
+    DeskProgram app;
+    frame = LaunchFrame(&app, {"sheets.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return LayerCtlMapArea(now, &mapArea); }, ScaledMs(15000));
+    const Image shown = desk.WaitForStill(frame.area);
+    ASSERT_TRUE(LayerCtlMapArea(shown, &mapArea)) << "no map window in the frame\n" << app.Err();
+    desk.Click(frame.area.x + mapArea.x + 4, frame.area.y + mapArea.y + 4);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+    ASSERT_TRUE(desk.Key("l"));
+    dialog = desk.WaitForTitle("Layer Control", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area);
+    desk.Activate(dialog.id);
+    desk.Click(dialog.area.x + dialog.area.w * 167 / 290, dialog.area.y + dialog.area.h * 163 / 174);
+    WindowInfo display = desk.WaitForTitle("Sheets Display Options", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(display.id, 0u) << "no display options\n" << app.Err();
+    const Image opened = desk.WaitForStill(display.area, 300);
+    KeepShot(opened, "layer-display-seamless");
+    // The style buttons' row, 24..38 of the dialog's 168 units down: Region
+    // at 8..70 across its 280, Symbol at 140..202; a button not offered
+    // leaves the dialog's ground there.
+    const Rgb ground = opened.At(4, opened.height - 4);
+    auto drawn = [&](int left, int right) {
+        const Rect r{display.area.w * (left + 2) / 280, display.area.h * 26 / 168,
+                     display.area.w * (right - left - 4) / 280, display.area.h * 10 / 168};
+        return r.w * r.h - CountColour(opened, ground, r, 6);
+    };
+    EXPECT_GT(drawn(140, 202), 40) << "no Symbol button for the sheets' points\n" << app.Err();
+    EXPECT_LT(drawn(8, 70), 5) << "a Region button for the index's boundaries\n" << app.Err();
+    desk.Activate(display.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& win) { return win.id == display.id; }))
+        << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // Display... opens the towns' display options; a zoom range that ends below
 // the map's zoom, OK and OK, and the map is drawn without the towns.
 TEST_F(LayerControlOnDesk, ADisplayZoomRangeHidesTheLayerBeyondIt) {

@@ -204,6 +204,47 @@ Rect HeaderBand(const Image& shot) {
     return {};
 }
 
+// A sheet of an open seamless table shares its structure with the other
+// sheets: Table Structure shows it without changing it.
+TEST_F(TablesOnDesk, TableStructureOfASeamlessSheetOnlyShowsIt) {
+    const std::string plane = "CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)";
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/sheets.kws",
+        std::string(kWorkspaceHeader) + "Dim oSheet As Object\nCreate Table West (Name Char(10)) File \"" +
+            options.workDir + "/West.tab\"\nCreate Map For West " + plane +
+            "\nInsert Into West (Name, Obj) Values (\"w\", CreatePoint(5, 5))\nCommit Table West\nClose "
+            "Table "
+            "West\nCreate Table Sheets (Path Char(100), Description Char(30)) File \"" +
+            options.workDir + "/sheets.tab\"\nCreate Map For Sheets " + plane +
+            "\nCreate Region Into Variable oSheet 1 4 (0, 0) (10, 0) (10, 10) (0, 10)\n"
+            "Insert Into Sheets (Path, Description, Obj) Values (\"West.tab\", \"West\", oSheet)\n"
+            "Commit Table Sheets\nSet Table Sheets Seamless On Preserve\nClose Table Sheets\n"
+            // The index read-only, so the sheet is the one table Table Structure may change.
+            "Open Table \"" +
+            options.workDir + "/sheets.tab\" As Sheets ReadOnly\nOpen Table \"" + options.workDir +
+            "/West.tab\"\n"));
+    frame = LaunchFrame(&app, {"sheets.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image start = desk.WaitForStill(frame.area, 300);
+    const std::vector<Rect> titles = MenuBarTitles(start, MenuBarBand(start));
+    ASSERT_GE(titles.size(), 6u);
+    desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
+    ASSERT_TRUE(desk.Key("m"));
+    ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000)))
+        << "no Maintenance menu";
+    ASSERT_TRUE(desk.Key("s"));
+    WindowInfo dialog = WaitForDialog("View Table Structure");
+    ASSERT_NE(dialog.id, 0u) << "no structure dialog to view\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area, 300), "tables-seamless-sheet");
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(TablesOnDesk, NewTableOpensInABrowserAndPickFieldsTakesAColumnOutOfView) {
     const std::string w = options.workDir;
     frame = LaunchFrame(&app, {});

@@ -295,7 +295,7 @@ TEST(WorkspaceExport, TheStatementCarriesTheChosenClauses) {
                   " Type \"DXF\" Overwrite Preserve MultiPolygonRgns As Blocks Binary Version 12 Transform "
                   "(0,0) (1,1) (10,20) (30,40)");
     ASSERT_TRUE(ExportStatementTextSimple("Parcels", target.c_str(), &text));
-    EXPECT_EQ(text, "Export Parcels Into " + WsQuote(target) + " Type \"DBF\" Overwrite");
+    EXPECT_EQ(text, "Export Parcels Into " + WsQuote(target) + " Type \"OVF\" Overwrite");
     // Tables that cannot be exported.
     ASSERT_TRUE(Exec("Create Table Empty (N Integer) File \"" + dir + "/empty.tab\""));
     ASSERT_TRUE(Exec("Create Map For Empty CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)"));

@@ -146,4 +146,63 @@ TEST_F(LegendOnDesk, CreateLegendThroughItsThreeSteps) {
     KeepShotOfFailure("cartleg-");
 }
 
+// The label list of the third step offers "(All)" while another table is
+// open to take a column from: it runs the Update Column dialog for the
+// frame's table, and a cancel there keeps the step open.
+TEST_F(LegendOnDesk, TheLabelListsAllRunsTheColumnChooser) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteExampleMap("map.kws", ""));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"map.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, kSeaBlue, {}, 6) > 2000; }, 15000);
+    before = desk.WaitForStill(frame.area, 500);
+    const Rect sea = BoxOf(before, kSeaBlue, Rect{0, 40, before.width / 2, before.height / 2}, 6);
+    ASSERT_FALSE(sea.Empty()) << "no map on screen\n" << app.Err();
+    ASSERT_TRUE(DropMenuByKey(
+        desk,
+        [&] {
+            desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
+            desk.WaitForStill(frame.area, 300);
+        },
+        "alt+m"))
+        << "no Map menu";
+    ASSERT_TRUE(desk.Key("g"));
+    WaitForMenus(desk, 1);
+    ASSERT_TRUE(desk.Key("Return"));
+    for (const char* step : {"Create Legend - Step 1 of 3", "Create Legend - Step 2 of 3"}) {
+        WindowInfo dialog = desk.WaitForTitle(step, app.Pid());
+        ASSERT_NE(dialog.id, 0u) << "no dialog " << step << "\n" << app.Err();
+        desk.WaitForStill(dialog.area);
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << step;
+    }
+    WindowInfo third = desk.WaitForTitle("Create Legend - Step 3 of 3", app.Pid());
+    ASSERT_NE(third.id, 0u) << app.Err();
+    desk.Activate(third.id);
+    desk.WaitForStill(third.area);
+    // The label list (dialog units 192..330 across, from 82 down; two pixels
+    // each) opens; its last entry is "Expression...", the one above it "(All)".
+    const std::size_t popups = desk.Popups().size();
+    desk.Click(third.area.x + 2 * 260, third.area.y + 2 * 88);
+    ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() > popups; }, ScaledMs(5000)))
+        << "the label list did not open\n"
+        << app.Err();
+    ASSERT_TRUE(desk.Key("End"));
+    ASSERT_TRUE(desk.Key("Up"));
+    ASSERT_TRUE(desk.Key("Return"));
+    WindowInfo chooser = desk.WaitForTitle("Update Column", app.Pid());
+    ASSERT_NE(chooser.id, 0u) << "no column chooser\n" << app.Err();
+    KeepShot(desk.WaitForStill(chooser.area), "cartleg-column-chooser");
+    desk.Activate(chooser.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == chooser.id; }));
+    EXPECT_NE(desk.WaitForTitle("Create Legend - Step 3 of 3", app.Pid()).id, 0u) << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+    KeepShotOfFailure("cartleg-all-");
+}
+
 }  // namespace
