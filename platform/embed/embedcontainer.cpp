@@ -46,6 +46,7 @@ struct Site {
     std::string server, object;  // the running server and its object ("" when none)
     std::string temp;            // the storage file the server reads and writes
     bool inPlace = false, uiActive = false, open = false;
+    int session = 0;  // counts the in-place sessions: a late request never ends a newer one
 };
 
 class Container;
@@ -183,7 +184,10 @@ class Container {
                               return true;
                           });
         };
-        m.push_back(flag("OnInPlaceActivate", [](Site* x, const DbusValues&) { x->inPlace = true; }));
+        m.push_back(flag("OnInPlaceActivate", [](Site* x, const DbusValues&) {
+            x->inPlace = true;
+            ++x->session;
+        }));
         m.push_back(flag("OnUIActivate", [this](Site* x, const DbusValues&) {
             // One object is active at a time.
             for (auto& o : sites)
@@ -193,8 +197,8 @@ class Container {
         auto onUiDeactivate = flag("OnUIDeactivate", [this](Site* x, const DbusValues&) {
             x->uiActive = false;
             // The object gave up its interface: the container ends the in-place session.
-            QTimer::singleShot(0, &window, [this, x]() {
-                if (x->inPlace) Deactivate(x);
+            QTimer::singleShot(0, &window, [this, x, session = x->session]() {
+                if (x->inPlace && x->session == session) Deactivate(x);
             });
         });
         onUiDeactivate.inTypes = "b";
@@ -215,7 +219,9 @@ class Container {
                           });
         m.push_back(pos);
         m.push_back(flag("DeactivateAndUndo", [this](Site* x, const DbusValues&) {
-            QTimer::singleShot(0, &window, [this, x]() { Deactivate(x); });
+            QTimer::singleShot(0, &window, [this, x, session = x->session]() {
+                if (x->session == session) Deactivate(x);
+            });
         }));
         m.push_back(flag("DiscardUndoState", [](Site*, const DbusValues&) {}));
         m.push_back(flag("SaveObject", [this](Site* x, const DbusValues&) { SaveObject(x); }));

@@ -225,7 +225,14 @@ TEST(GeoframeKeys, TheContainersKeysReachItWhileTheMapIsActive) {
     const Rect shown = e.MapWindow(window.id);
     e.desk.Click(shown.x + 8, shown.y + 8);
     e.desk.Key("ctrl+d");
-    EXPECT_TRUE(WaitUntil([&] { return e.ObjectFrame(window.id).Empty(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return e.ObjectFrame(window.id).Empty(); }, 20000));
+    // A double click at once makes it active again, with its map.
+    e.desk.DoubleClick(frame.CenterX(), frame.CenterY());
+    const Rect active = e.WaitForObjectFrame(window.id);
+    ASSERT_FALSE(active.Empty()) << e.bus.Log();
+    EXPECT_TRUE(WaitUntil([&] { return !e.MapWindow(window.id).Intersect(active).Empty(); }, 20000))
+        << e.bus.Log();
+    AnswerServerBoxes(e);
     EXPECT_TRUE(e.CloseContainer(&again, window)) << e.bus.Log();
 }
 
