@@ -399,7 +399,7 @@ void CGeoframeView::OnDraw(EmbedDC& dc) {
     if (doc && doc->mapPresent && HasWindow()) {
         // The map's own window draws it; once that has gone with its main
         // program, its last picture stands in (under the box that says so).
-        if (!lastPicture_.empty() && !ChildWindow()) dc.PlayPicture(lastPicture_);
+        if (!lastPicture_.empty() && (doc->ErrorState() != 0 || !ChildWindow())) dc.PlayPicture(lastPicture_);
         return;
     }
     EmbedSize extent;

@@ -146,7 +146,11 @@ int HostAutomation::Connect() {
             }
             // A main program that ends or breaks down is told at once, not at the next call.
             EmbedWatchGone(peer, [this, peer]() {
-                if (peer_ == peer && !object_.empty()) SetActiveError(3);
+                if (peer_ != peer || object_.empty()) return;
+                SetActiveError(3);
+                // The map's window has gone with it: the view draws the map's last picture.
+                CGeoframeDoc* doc = CGeoframeDoc::Active();
+                if (doc && doc->GetFirstView()) doc->GetFirstView()->Invalidate(true);
             });
             return 1;
         }

@@ -90,10 +90,12 @@ TEST(GeoframeLostServer, ALostMainProgramIsToldTheStoredMapStaysAndADoubleClickB
         << e.bus.Log();
     // Under the box the object shows the map as it was, not a black or white hole.
     const Rect inside = Inset(m.frame, 12);
-    Image shot = e.desk.WaitForPicture(
-        inside, [](const Image& i) { return DarkDots(i) >= 3; }, 20000);
+    auto mapShown = [](const Image& i) {
+        return DarkDots(i) >= 3 && CountColour(i, kPlaceholderGlobe, {}, 6) < 50;
+    };
+    Image shot = e.desk.WaitForPicture(inside, mapShown, 20000);
     KeepShot(shot, "geoframe_lost_under_box");
-    EXPECT_GE(DarkDots(shot), 3);
+    EXPECT_TRUE(mapShown(shot)) << DarkDots(shot) << " towns";
 
     // Saved while the box is up: the map's stored form cannot be made again,
     // and the last one stays in the document.
