@@ -121,6 +121,23 @@ TEST(GeoframeLostServer, ALostMainProgramIsToldTheStoredMapStaysAndADoubleClickB
         frame, [](const Image& i) { return DarkDots(i) >= 3; }, 40000);
     EXPECT_GE(DarkDots(shot), 3) << e.bus.Log();
     AnswerServerBoxes(e);
+
+    // The map server itself breaks down: the container shows the object's
+    // picture again, and a double click starts another with the stored map.
+    const std::vector<long> again = e.MapServers();
+    ASSERT_EQ(again.size(), 1u);
+    kill(static_cast<pid_t>(again.front()), SIGKILL);
+    ASSERT_TRUE(WaitUntil([&] { return e.ObjectFrame(m.window.id).Empty(); }, 20000));
+    shot = e.desk.WaitForPicture(
+        place, [](const Image& i) { return DarkDots(i) >= 3; }, 20000);
+    EXPECT_GE(DarkDots(shot), 3);
+    EXPECT_TRUE(e.NoServersLeft(30000)) << e.bus.Log();
+    e.desk.DoubleClick(m.frame.CenterX(), m.frame.CenterY());
+    const Rect third = e.WaitForObjectFrame(m.window.id);
+    ASSERT_FALSE(third.Empty()) << e.bus.Log();
+    ASSERT_TRUE(WaitUntil([&] { return !e.MapWindow(m.window.id).Intersect(third).Empty(); }, 40000))
+        << e.bus.Log();
+    AnswerServerBoxes(e);
     EXPECT_TRUE(e.CloseContainer(&m.container, m.window)) << e.bus.Log();
 }
 
