@@ -20,8 +20,10 @@ const char* const kHostClassIds[2] = {"{6A5287B9-7C5F-4944-8413-C229309D3216}",
 constexpr const char* kDispIdAnnotation = ".DispId\" value=\"";
 constexpr const char* kUnknownIface = "org.orvane.Runtime.Unknown";
 constexpr const char* kCodeMarker = ".Error.Code";
-// How long a main program that was started may take to hand out its
-// object: well within the bus's own limit for starting a program.
+// How long the main program may take to start (and answer that it has),
+// then to answer each call of the connection: well within the bus's own
+// two minutes for starting a program, and long enough for a loaded machine.
+constexpr int kStartTimeoutMs = 60000;
 constexpr int kConnectTimeoutMs = 30000;
 
 // The code a dispatch exception carries in its error name; -1 when the
@@ -130,7 +132,7 @@ int HostAutomation::Connect() {
         for (int attempt = 0; attempt < 5 && !noAnswer_; ++attempt) {
             std::string why;
             // Empty also when the program that answered gave its name up at once.
-            std::string peer = EmbedActivate(entry.busName, &why, kConnectTimeoutMs, &noAnswer_);
+            std::string peer = EmbedActivate(entry.busName, &why, kStartTimeoutMs, &noAnswer_);
             if (peer.empty()) continue;
             EmbedAnswer made =
                 EmbedCall(peer, EmbedFactoryPath(entry.busName), EmbedFactoryIface(entry.busName),
