@@ -193,7 +193,7 @@ void CGeoframeDoc::Connect() {
     connected = true;
     if (!theHost.Connect()) {
         app->EndWaitCursorPlain();
-        app->MessageBox(EmbedResText(kStrGfNoMainProgram), kEmbedMbOk);
+        app->MessageBox(EmbedResText(theHost.NoAnswer() ? kStrGfNoAnswer : kStrGfNoMainProgram), kEmbedMbOk);
         connected = false;
         return;
     }
@@ -369,7 +369,7 @@ void CGeoframeDoc::Serialize(EmbedArchive& ar) {
         if (connected) {
             if (needsUpdate) UpdateAllItems();
             if (mapPresent) {
-                if (storedTextPresent) ClearWorkspaceText();
+                // The stored text stays until the main program gives the new one.
                 CGeoframeView* view = View();
                 const std::string data = view ? theHost.GetDataObject(view->MapWindowId()) : std::string();
                 std::string bytes;

@@ -44,11 +44,13 @@ struct ToolBinding {
     unsigned command;
     int mainCommand;
 };
-const ToolBinding kTools[5] = {{kCmdToolSelect, 1702},
+// The main program's Select is 1701 and its Grabber, which moves the view,
+// 1702 (its 1734 drags the window to another program).
+const ToolBinding kTools[5] = {{kCmdToolSelect, 1701},
                                {kCmdToolZoomIn, 1705},
                                {kCmdToolZoomOut, 1706},
                                {kCmdToolInfo, 1707},
-                               {kCmdToolGrabber, 1734}};
+                               {kCmdToolGrabber, 1702}};
 
 bool AnswerIsTrue(const std::string& text) {
     return !text.empty() && (text[0] == 'T' || text[0] == 't');
@@ -93,6 +95,9 @@ int CGeoframeView::OnMapObjectInsertion(std::uintptr_t wParam, std::intptr_t) {
             break;
         case 3:
             SendContainerZoom();
+            break;
+        case 4:
+            KeepMapPicture();
             break;
         default:
             break;
@@ -194,9 +199,10 @@ int CGeoframeView::RestoreMap() {
     restoring_ = false;
     mapRestored_ = true;
     app->EndWaitCursor();
-    if (currentTool_ == 0) theHost.RunMenuCommand(1702);
+    if (currentTool_ == 0) theHost.RunMenuCommand(kTools[0].mainCommand);
     doc->MarkChanged(1);
     FitMapWindow();
+    PostMessage(CGeoframeApp::MapObjectInsertion(), 4, 0);
     return 1;
 }
 
@@ -206,6 +212,7 @@ void CGeoframeView::ResetMap() {
     currentTool_ = 0;
     mapWindowId_ = 0;
     applicationWindowSet_ = false;
+    lastPicture_.clear();
     UnparentInfoWindow();
     CloseLegend();
     if (doc) {
@@ -319,6 +326,8 @@ void CGeoframeView::OnMapContentsChanged(std::uint32_t windowId) {
         if (!legendWindowId_ && legendWanted_) CreateLegend();
     }
     CheckCommand806();
+    // A picture of the map as it stands now, taken once the main program's call has ended.
+    PostMessage(CGeoframeApp::MapObjectInsertion(), 4, 0);
 }
 
 void CGeoframeView::CheckCommand806() {
@@ -387,31 +396,50 @@ void CGeoframeView::OnDestroy() {
 
 void CGeoframeView::OnDraw(EmbedDC& dc) {
     CGeoframeDoc* doc = GetDocument();
-    EmbedSize extent;
-    if (!HasWindow() || !doc || doc->mapPresent || drawingPlaceholder_ || !doc->GetWindowExtent(&extent) ||
-        extent.cx <= 0 || extent.cy <= 0)
+    if (doc && doc->mapPresent && HasWindow()) {
+        // The map's own window draws it; once that has gone with its main
+        // program, its last picture stands in (under the box that says so).
+        if (!lastPicture_.empty() && (doc->ErrorState() != 0 || !ChildWindow())) dc.PlayPicture(lastPicture_);
         return;
-    drawingPlaceholder_ = true;
-    if (!addingLayers_) {
-        const int saved = dc.SaveDC();
-        OnPrepareDC(dc);
-        DrawPlaceholder(dc);
-        dc.RestoreDC(saved);
     }
+    EmbedSize extent;
+    if (!HasWindow() || !doc || drawingPlaceholder_ || !doc->GetWindowExtent(&extent) || extent.cx <= 0 ||
+        extent.cy <= 0)
+        return;
+    // Also while layers are added: a box shown meanwhile leaves the picture, not a blank.
+    drawingPlaceholder_ = true;
+    const int saved = dc.SaveDC();
+    OnPrepareDC(dc);
+    DrawPlaceholder(dc);
+    dc.RestoreDC(saved);
     drawingPlaceholder_ = false;
 }
 
-void CGeoframeView::DrawForItem(EmbedDC& dc) {
-    if (drawingPlaceholder_) return;
+void CGeoframeView::KeepMapPicture() {
+    CGeoframeDoc* doc = GetDocument();
+    if (!doc || !doc->mapPresent || !doc->connected || !mapWindowId_) return;
+    const std::string data = theHost.GetDataObject(mapWindowId_);
+    if (data.empty()) return;
+    std::string bytes;
+    if (theHost.DataObjectQuery(data, "image/png") && theHost.DataObjectGet(data, "image/png", &bytes) &&
+        !bytes.empty())
+        lastPicture_ = bytes;
+    theHost.DataObjectRelease(data);
+}
+
+bool CGeoframeView::DrawForItem(EmbedDC& dc) {
+    if (drawingPlaceholder_) return false;
     drawingForItem_ = true;
     itemDC_ = &dc;
     CGeoframeDoc* doc = GetDocument();
+    bool drawn = true;
     if (doc && doc->mapPresent)
-        DrawMapPicture(dc);
+        drawn = DrawMapPicture(dc);
     else
         DrawPlaceholder(dc);
     drawingForItem_ = false;
     itemDC_ = nullptr;
+    return drawn;
 }
 
 int CGeoframeView::FitMapWindow() {
@@ -425,20 +453,23 @@ int CGeoframeView::FitMapWindow() {
     return MoveChild(child, 0, 0, vp.cx, vp.cy) ? 1 : 0;
 }
 
-void CGeoframeView::DrawMapPicture(EmbedDC& dc) {
+bool CGeoframeView::DrawMapPicture(EmbedDC& dc) {
     CGeoframeDoc* doc = GetDocument();
-    if (!doc || !doc->mapPresent || !doc->connected || !FitMapWindow()) return;
+    if (!doc || !doc->mapPresent || !doc->connected || !FitMapWindow()) return false;
     const std::string data = theHost.GetDataObject(mapWindowId_);
-    if (data.empty()) return;
+    if (data.empty()) return false;
     // A picture of the window: PNG stands in for the metafile picture.
     std::string bytes;
+    bool drawn = false;
     if (theHost.DataObjectQuery(data, "image/png") && theHost.DataObjectGet(data, "image/png", &bytes)) {
         const int saved = dc.SaveDC();
-        dc.PlayPicture(bytes);
+        drawn = dc.PlayPicture(bytes);
         dc.RestoreDC(saved);
         doc->needsUpdate = false;
+        if (drawn) lastPicture_ = bytes;
     }
     theHost.DataObjectRelease(data);
+    return drawn;
 }
 
 void CGeoframeView::DrawPlaceholder(EmbedDC& dc) {
@@ -542,7 +573,7 @@ void CGeoframeView::SelectTool(unsigned command) {
         if (kTools[t].command == command) tool = t;
     if (command == kCmdToolSelect || tool == currentTool_) {
         currentTool_ = 0;
-        theHost.RunMenuCommand(1702);
+        theHost.RunMenuCommand(kTools[0].mainCommand);
         return;
     }
     currentTool_ = tool;
@@ -708,7 +739,8 @@ void CGeoframeView::OnAddLayers() {
     app->EndWaitCursor();
     if (doc->mapPresent) {
         doc->MarkChanged(1);
-        if (currentTool_ == 0) theHost.RunMenuCommand(1702);
+        if (currentTool_ == 0) theHost.RunMenuCommand(kTools[0].mainCommand);
+        PostMessage(CGeoframeApp::MapObjectInsertion(), 4, 0);
     } else {
         ResetMap();
     }

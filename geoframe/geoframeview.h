@@ -46,10 +46,14 @@ class CGeoframeView : public EmbedView {
     void ReleaseDrawingDC(std::unique_ptr<EmbedDC> dc);
 
     // Drawing (the server item's and the placeholder).
-    void DrawForItem(EmbedDC& dc);
-    void DrawMapPicture(EmbedDC& dc);
+    // Whether a picture was drawn (the main program may fail to give its own).
+    bool DrawForItem(EmbedDC& dc);
+    bool DrawMapPicture(EmbedDC& dc);
     void DrawPlaceholder(EmbedDC& dc);
     int FitMapWindow();
+    // Asks the main program for a picture of the map, kept to stand in for
+    // its window should that go.
+    void KeepMapPicture();
 
     std::uint32_t MapWindowId() const { return mapWindowId_; }
     bool LegendShown() const { return legendShown_; }
@@ -78,6 +82,7 @@ class CGeoframeView : public EmbedView {
     bool legendWanted_ = true;
     bool infoWindowParented_ = false;
     int currentTool_ = 0;
+    std::string lastPicture_;  // the map's last picture (PNG)
 };
 
 // The table list dialog: names offered, names chosen in list order.

@@ -20,6 +20,11 @@ const char* const kHostClassIds[2] = {"{6A5287B9-7C5F-4944-8413-C229309D3216}",
 constexpr const char* kDispIdAnnotation = ".DispId\" value=\"";
 constexpr const char* kUnknownIface = "org.orvane.Runtime.Unknown";
 constexpr const char* kCodeMarker = ".Error.Code";
+// How long the main program may take to start (and answer that it has),
+// then to answer each call of the connection: well within the bus's own
+// two minutes for starting a program, and long enough for a loaded machine.
+constexpr int kStartTimeoutMs = 60000;
+constexpr int kConnectTimeoutMs = 30000;
 
 // The code a dispatch exception carries in its error name; -1 when the
 // error is no exception of the object but of the connection.
@@ -81,7 +86,9 @@ void HostAutomation::ReleaseDispatch() {
 }
 
 bool HostAutomation::Describe() {
-    EmbedAnswer a = EmbedCall(peer_, object_, "org.freedesktop.DBus.Introspectable", "Introspect");
+    EmbedAnswer a =
+        EmbedCall(peer_, object_, "org.freedesktop.DBus.Introspectable", "Introspect", {}, kConnectTimeoutMs);
+    if (EmbedTimedOut(a)) noAnswer_ = true;
     if (!a.ok) return false;
     const std::string xml = a.Text();
     std::string iface;
@@ -116,18 +123,22 @@ bool HostAutomation::Describe() {
 }
 
 int HostAutomation::Connect() {
+    noAnswer_ = false;
     for (const char* classId : kHostClassIds) {
         EmbedClassEntry entry;
-        if (!EmbedFindClass(classId, &entry)) continue;
+        if (noAnswer_ || !EmbedFindClass(classId, &entry)) continue;
         // A main program that has handed its object to another server
         // refuses; it gives its name up then, and the next try starts another.
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < 5 && !noAnswer_; ++attempt) {
             std::string why;
             // Empty also when the program that answered gave its name up at once.
-            std::string peer = EmbedActivate(entry.busName, &why);
+            std::string peer = EmbedActivate(entry.busName, &why, kStartTimeoutMs, &noAnswer_);
             if (peer.empty()) continue;
-            EmbedAnswer made = EmbedCall(peer, EmbedFactoryPath(entry.busName),
-                                         EmbedFactoryIface(entry.busName), kEmbedFactoryMember);
+            EmbedAnswer made =
+                EmbedCall(peer, EmbedFactoryPath(entry.busName), EmbedFactoryIface(entry.busName),
+                          kEmbedFactoryMember, {}, kConnectTimeoutMs);
+            // A program that does not answer in time is given up, not asked again.
+            if (EmbedTimedOut(made)) noAnswer_ = true;
             if (!made.ok || made.Text().empty() || made.Text() == "/") continue;
             peer_ = peer;
             object_ = made.Text();
@@ -135,6 +146,14 @@ int HostAutomation::Connect() {
                 ReleaseDispatch();
                 break;
             }
+            // A main program that ends or breaks down is told at once, not at the next call.
+            EmbedWatchGone(peer, [this, peer]() {
+                if (peer_ != peer || object_.empty()) return;
+                SetActiveError(3);
+                // The map's window has gone with it: the view draws the map's last picture.
+                CGeoframeDoc* doc = CGeoframeDoc::Active();
+                if (doc && doc->GetFirstView()) doc->GetFirstView()->Invalidate(true);
+            });
             return 1;
         }
     }

@@ -12,6 +12,8 @@ class HostAutomation {
     ~HostAutomation();
 
     int Connect();
+    // Whether the last Connect gave up on a main program that did not answer in time.
+    bool NoAnswer() const { return noAnswer_; }
     bool Attached() const { return !object_.empty(); }
     void ReleaseDispatch();
 
@@ -54,6 +56,7 @@ class HostAutomation {
     std::map<std::int32_t, Member> members_;
     int lastCode_ = 0;
     std::string lastText_;
+    bool noAnswer_ = false;
 };
 
 extern HostAutomation theHost;

@@ -50,8 +50,9 @@ void CGeoframeSrvrItem::OnDoVerb(int verb) {
 bool CGeoframeSrvrItem::OnRenderPicture(bool forDevice) {
     CGeoframeDoc* doc = GetDocument();
     renderingForDevice_ = forDevice;
-    // A loaded map not restored yet keeps the container's picture.
-    return doc && (doc->connected || !doc->storedTextPresent);
+    // A loaded map not restored yet keeps the container's picture, and so
+    // does a map whose main program is lost.
+    return doc && doc->ErrorState() == 0 && (doc->connected || !doc->storedTextPresent);
 }
 
 bool CGeoframeSrvrItem::OnDraw(EmbedDC& dc, EmbedSize& size) {
@@ -68,8 +69,8 @@ bool CGeoframeSrvrItem::OnDraw(EmbedDC& dc, EmbedSize& size) {
     view->OnPrepareDC(dc);
     dc.SetViewportExt(device);
     if (renderingForDevice_) dc.SetPrinting(true);
-    view->DrawForItem(dc);
+    const bool drawn = view->DrawForItem(dc);
     dc.SetPrinting(false);
     renderingForDevice_ = false;
-    return true;
+    return drawn;
 }

@@ -251,7 +251,14 @@ void EmbedCallNoWait(const std::string& destination, const std::string& path, co
                   member.c_str(), args, nullptr, nullptr);
 }
 
-std::string EmbedActivate(const std::string& name, std::string* why) {
+bool EmbedTimedOut(const EmbedAnswer& answer) {
+    return !answer.ok && (answer.errorName == "org.freedesktop.DBus.Error.NoReply" ||
+                          answer.errorName == "org.freedesktop.DBus.Error.Timeout" ||
+                          answer.errorName == "org.freedesktop.DBus.Error.TimedOut");
+}
+
+std::string EmbedActivate(const std::string& name, std::string* why, int timeoutMs, bool* timedOut) {
+    if (timedOut) *timedOut = false;
     if (!gEmbed) {
         if (why) *why = "not on the bus";
         return std::string();
@@ -262,9 +269,10 @@ std::string EmbedActivate(const std::string& name, std::string* why) {
     if (owner.ok) return owner.Text();
     // A call to the name starts its program (bus activation) and is
     // answered once that program holds the name.
-    EmbedAnswer start = EmbedCall(name, "/", "org.freedesktop.DBus.Peer", "Ping");
+    EmbedAnswer start = EmbedCall(name, "/", "org.freedesktop.DBus.Peer", "Ping", {}, timeoutMs);
     if (!start.ok) {
         if (why) *why = start.errorText.empty() ? start.errorName : start.errorText;
+        if (timedOut) *timedOut = EmbedTimedOut(start);
         return std::string();
     }
     owner = EmbedCall(dbus, "/org/freedesktop/DBus", dbus, "GetNameOwner", {DbusValue::Text(name)});

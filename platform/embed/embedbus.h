@@ -67,7 +67,12 @@ void EmbedCallNoWait(const std::string& destination, const std::string& path, co
 
 // Starts the program that serves a well-known name (bus activation) when no
 // program holds it, and gives the unique name of the holder ("" with `why`).
-std::string EmbedActivate(const std::string& name, std::string* why);
+// The holder must answer within `timeoutMs` (0: the bus's own limits);
+// `timedOut` tells whether it did not.
+std::string EmbedActivate(const std::string& name, std::string* why, int timeoutMs = 0,
+                          bool* timedOut = nullptr);
+// Whether an answer is the bus's word that the callee did not answer in time.
+bool EmbedTimedOut(const EmbedAnswer& answer);
 // Tells `gone` once, when the connection of `uniqueName` leaves the bus.
 void EmbedWatchGone(const std::string& uniqueName, std::function<void()> gone);
 

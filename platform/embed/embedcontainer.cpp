@@ -3,7 +3,9 @@
 #include "platform/embed/embedcontainer.h"
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -19,6 +21,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "platform/embed/embedbus.h"
 #include "platform/embed/embedreg.h"
 #include "platform/embed/embedstore.h"
+#include "platform/embed/embedx11.h"
 
 namespace {
 
@@ -42,6 +46,7 @@ struct Site {
     std::string server, object;  // the running server and its object ("" when none)
     std::string temp;            // the storage file the server reads and writes
     bool inPlace = false, uiActive = false, open = false;
+    int session = 0;  // counts the in-place sessions: a late request never ends a newer one
 };
 
 class Container;
@@ -121,10 +126,16 @@ class Container {
 
     std::string defaultProgId = "Orvane.Map";
 
+    // The actions of Control and a letter, by the letter's keysym.
+    std::map<unsigned long, QAction*> controlKeys;
+
     void Add(QMenu* menu, const char* text, const QKeySequence& key, std::function<void()> f) {
         QAction* a = menu->addAction(text);
         a->setShortcut(key);
         QObject::connect(a, &QAction::triggered, f);
+        const QKeyCombination k = key[0];
+        if (k.keyboardModifiers() == Qt::ControlModifier && k.key() >= Qt::Key_A && k.key() <= Qt::Key_Z)
+            controlKeys[static_cast<unsigned long>('a' + (k.key() - Qt::Key_A))] = a;
     }
 
     void Title() {
@@ -173,7 +184,10 @@ class Container {
                               return true;
                           });
         };
-        m.push_back(flag("OnInPlaceActivate", [](Site* x, const DbusValues&) { x->inPlace = true; }));
+        m.push_back(flag("OnInPlaceActivate", [](Site* x, const DbusValues&) {
+            x->inPlace = true;
+            ++x->session;
+        }));
         m.push_back(flag("OnUIActivate", [this](Site* x, const DbusValues&) {
             // One object is active at a time.
             for (auto& o : sites)
@@ -183,8 +197,8 @@ class Container {
         auto onUiDeactivate = flag("OnUIDeactivate", [this](Site* x, const DbusValues&) {
             x->uiActive = false;
             // The object gave up its interface: the container ends the in-place session.
-            QTimer::singleShot(0, &window, [this, x]() {
-                if (x->inPlace) Deactivate(x);
+            QTimer::singleShot(0, &window, [this, x, session = x->session]() {
+                if (x->inPlace && x->session == session) Deactivate(x);
             });
         });
         onUiDeactivate.inTypes = "b";
@@ -205,7 +219,9 @@ class Container {
                           });
         m.push_back(pos);
         m.push_back(flag("DeactivateAndUndo", [this](Site* x, const DbusValues&) {
-            QTimer::singleShot(0, &window, [this, x]() { Deactivate(x); });
+            QTimer::singleShot(0, &window, [this, x, session = x->session]() {
+                if (x->session == session) Deactivate(x);
+            });
         }));
         m.push_back(flag("DiscardUndoState", [](Site*, const DbusValues&) {}));
         m.push_back(flag("SaveObject", [this](Site* x, const DbusValues&) { SaveObject(x); }));
@@ -332,11 +348,16 @@ class Container {
 
     void SaveObject(Site* s) {
         if (s->server.empty()) return;
-        if (ObjectCall(s, "Save", {DbusValue::Text(s->temp), DbusValue::Bool(true)}).ok) {
+        EmbedAnswer saved = ObjectCall(s, "Save", {DbusValue::Text(s->temp), DbusValue::Bool(true)});
+        if (saved.ok) {
             EmbedStorage st;
             std::string why;
-            if (EmbedStorageLoad(s->temp, &st, &why)) s->storage = st;
+            // A storage without the object's stream never replaces the last one.
+            if (EmbedStorageLoad(s->temp, &st, &why) && st.streams.count("Contents")) s->storage = st;
             ObjectCall(s, "SaveCompleted", {DbusValue::Text(s->temp)});
+        } else {
+            std::fprintf(stderr, "embedhost: Object %d was not saved: %s\n", s->number,
+                         saved.errorText.c_str());
         }
     }
 
@@ -350,6 +371,13 @@ class Container {
         Site* raw = s.get();
         sites.push_back(std::move(s));
         ServeSite(raw);
+        if (!StartServer(raw, true)) {
+            // Nothing was made: no empty frame stays in the document.
+            EmbedUnserve(SitePath(raw));
+            sites.pop_back();
+            area->update();
+            return;
+        }
         Activate(raw, 0);
     }
 
@@ -433,6 +461,39 @@ class Container {
     }
 };
 
+// The container's keys reach the container while an object is active in
+// place, as they do when its own windows have the keyboard: they are taken
+// for its top-level window (the object's windows lie inside it).
+class ContainerKeys : public QAbstractNativeEventFilter {
+  public:
+    explicit ContainerKeys(Container* c) : container_(c) {}
+    void Start() {
+        top_ = static_cast<std::uint32_t>(container_->window.winId());
+        std::vector<unsigned long> syms;
+        for (const auto& [sym, action] : container_->controlKeys) syms.push_back(sym);
+        EmbedX11GrabControlKeys(top_, syms);
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !top_) return false;
+        auto* ev = static_cast<xcb_generic_event_t*>(message);
+        if ((ev->response_type & 0x7F) != XCB_KEY_PRESS) return false;
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(ev);
+        if (key->event != top_ || !(key->state & XCB_MOD_MASK_CONTROL) ||
+            (key->state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1)))
+            return false;
+        auto it = container_->controlKeys.find(EmbedX11KeysymOf(key->detail));
+        if (it == container_->controlKeys.end()) return false;
+        QAction* action = it->second;
+        // Run from the loop: the action may call the object, which may call back.
+        QTimer::singleShot(0, action, [action]() { action->trigger(); });
+        return true;
+    }
+
+  private:
+    Container* container_;
+    std::uint32_t top_ = 0;
+};
+
 void DocArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0xF0, 0xF0, 0xF0));
@@ -483,6 +544,9 @@ int EmbedContainerMain(int argc, char** argv) {
     if (!c.Open()) return 1;
     c.Title();
     c.window.show();
+    ContainerKeys keys(&c);
+    keys.Start();
+    app.installNativeEventFilter(&keys);
     QSocketNotifier notifier(DbusFd(EmbedBusRaw()), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, []() { EmbedBusPump(); });
     QTimer pump;

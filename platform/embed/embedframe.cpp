@@ -84,11 +84,20 @@ QWindow* OwnerWindow(std::uint32_t xid) {
     return ForeignWindow(xid ? EmbedX11TopLevel(xid) : 0);
 }
 
-// Counts a box's or dialog's own loop for the life of the guard.
+// Counts a box's or dialog's own loop for the life of the guard. A box that
+// shows takes the mouse: a window that holds it for the wait cursor lets it
+// go meanwhile and takes it back afterwards.
 struct ModalLoop {
     int* count;
-    explicit ModalLoop(int* c) : count(c) { ++*count; }
-    ~ModalLoop() { --*count; }
+    QPointer<QWidget> grabber;
+    explicit ModalLoop(int* c) : count(c), grabber(QWidget::mouseGrabber()) {
+        ++*count;
+        if (grabber) grabber->releaseMouse();
+    }
+    ~ModalLoop() {
+        --*count;
+        if (grabber && EmbedApp::Get() && EmbedApp::Get()->WaitCount() > 0) grabber->grabMouse();
+    }
     ModalLoop(const ModalLoop&) = delete;
     ModalLoop& operator=(const ModalLoop&) = delete;
 };
@@ -966,6 +975,9 @@ void EmbedServerDoc::Serve(const std::string& path) {
             sameAsLoad_ = a.size() > 1 && a[1].i != 0;
             EmbedArchive ar = EmbedArchive::ForStoring();
             if (EmbedServerItem* item = GetEmbeddedItem()) item->Serialize(ar);
+            // An object that could not make its stored form leaves the last one as it is.
+            if (ar.Bytes().empty())
+                return Fail(n, t, "The object could not be stored; its last stored form stays.");
             EmbedStorage s;
             std::string why;
             EmbedStorageLoad(path, &s, &why);
@@ -1038,8 +1050,13 @@ void EmbedServerDoc::Serve(const std::string& path) {
             impl->winExt = impl->vpExt;
             EmbedDC dc(std::move(impl));
             EmbedSize size{w, h};
-            item->OnDraw(dc, size);
+            const bool drawn = item->OnDraw(dc, size);
             p.end();
+            if (!drawn) {
+                // The container keeps the picture it has.
+                *out = {DbusValue::Bool(false), DbusValue::Text("")};
+                return true;
+            }
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
@@ -1216,6 +1233,8 @@ void EmbedApp::BaseDoWaitCursor(int step) {
     if (waitCount_ < 0) waitCount_ = 0;
     if (before == 0 && waitCount_ > 0) QApplication::setOverrideCursor(Qt::WaitCursor);
     if (before > 0 && waitCount_ == 0) QApplication::restoreOverrideCursor();
+    // Shown at once: what the cursor stands for may block the loop a while.
+    EmbedX11Flush();
 }
 
 void EmbedApp::RunIdleOnce() {

@@ -137,3 +137,27 @@ void EmbedX11MarkProcess(std::uint32_t window) {
 void EmbedX11Flush() {
     if (Display* d = Dpy()) XFlush(d);
 }
+
+bool EmbedX11GrabControlKeys(std::uint32_t window, const std::vector<unsigned long>& keysyms) {
+    return Guarded([&](Display* d) {
+        const unsigned extras[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+        for (unsigned long sym : keysyms) {
+            const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(sym));
+            if (!code) continue;
+            for (unsigned extra : extras)
+                XGrabKey(d, code, ControlMask | extra, window, True, GrabModeAsync, GrabModeAsync);
+        }
+        return true;
+    });
+}
+
+unsigned long EmbedX11KeysymOf(unsigned keycode) {
+    Display* d = Dpy();
+    if (!d) return 0;
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(keycode), 1, &per);
+    if (!syms) return 0;
+    const unsigned long sym = per > 0 ? static_cast<unsigned long>(syms[0]) : 0;
+    XFree(syms);
+    return sym;
+}

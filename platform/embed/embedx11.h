@@ -17,3 +17,9 @@ std::uint32_t EmbedX11TopLevel(std::uint32_t window);
 // Marks a window with the process that owns it (_NET_WM_PID).
 void EmbedX11MarkProcess(std::uint32_t window);
 void EmbedX11Flush();
+// Takes the keys of `keysyms` with Control (whatever Num Lock and Caps Lock
+// say) for a top-level window, also while the keyboard's focus is in a window
+// of another program inside it (an object active in place).
+bool EmbedX11GrabControlKeys(std::uint32_t window, const std::vector<unsigned long>& keysyms);
+// The keysym of a key's code without modifiers; 0 when none.
+unsigned long EmbedX11KeysymOf(unsigned keycode);

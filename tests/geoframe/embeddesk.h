@@ -322,9 +322,9 @@ class EmbedDesk {
             20000);
     }
 
-    // Map > Add Layers... of the active object, the towns chosen in the file
-    // dialog; whether the towns came into the object's frame.
-    bool AddTowns(unsigned long container, const Rect& frame, const std::string& maps, std::string* why) {
+    // Map > Add Layers... of the active object, the file `path` chosen in
+    // the file dialog; whether the dialog took it.
+    bool ChooseLayer(unsigned long container, const std::string& path, std::string* why) {
         if (!ObjectMenu(container, 0, "a")) {
             *why = "the object's Map menu did not open";
             return false;
@@ -345,10 +345,19 @@ class EmbedDesk {
         desk.WaitForStill(desk.Info(dialog.id).area, 300, 10000);
         for (int attempt = 0; attempt < 3; ++attempt) {
             desk.Key("ctrl+a");
-            desk.Type(maps + "/towns.tab");
+            desk.Type(path);
             desk.Key("Return");
-            if (desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 10000)) break;
+            if (desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 10000))
+                return true;
         }
+        *why = "the file dialog did not take " + path;
+        return false;
+    }
+
+    // Map > Add Layers... of the active object, the towns chosen in the file
+    // dialog; whether the towns came into the object's frame.
+    bool AddTowns(unsigned long container, const Rect& frame, const std::string& maps, std::string* why) {
+        if (!ChooseLayer(container, maps + "/towns.tab", why)) return false;
         // The main program's map window shows in the view, has painted, and shows the towns.
         if (!WaitUntil([&] { return !MapWindow(container).Intersect(frame).Empty(); }, 40000)) {
             *why = "no map window came into the object's view: " + bus.Log();
