@@ -6,12 +6,10 @@
 #include "commands/imgstyles.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "commands/dlgvalues.h"
-#include "commands/gridlookdlg.h"
 #include "commands/pickers.h"
 #include "commands/rasterwin.h"
 #include "core/errors.h"
@@ -56,30 +54,27 @@ constexpr std::uint32_t kIsNoColour = 0xC0C0C0;
 
 using StylesDone = void (*)(Flag16 accepted, void* data);
 
+// The window's values and what it does with them are the image style
+// window's (mapwin/rasterstyle.h); this is its dialog on the screen.
 struct ImageStylesRun {
     TableRec* table;
     RasterPartRec* part;
     StylesDone done = nullptr;
     void* data = nullptr;
     bool modal = false;
-    bool accepted = false;
-    bool picking = false;
-    // Where the preview shows the picture: its rectangle in the preview
-    // control and the pixels a picture pixel takes there.
-    PwlRect shown{};
-    double scale = 0;
+    PwlWindow* dialog = nullptr;
+    ImageStyleState* state = nullptr;
 };
 
 // The whole picture fitted into the preview, drawn with the settings as they
 // stand (the transparent colour shows the grey beneath), and the swatch of
-// the transparent colour.
+// the transparent colour as the engine shows it.
 void ShowPreview(PwlWindow* d, ImageStylesRun* run) {
     const RasterDisplayRec& r = run->part->display;
     auto* image = static_cast<RasterImageRec*>(run->part->image);
+    ImageStyleState* s = run->state;
     if (pwl_ctl_get(d, kIsSwatch))
-        PicCtlPut(d, kIsSwatch,
-                  StyleSampleColorRect(d, kIsSwatch,
-                                       r.transparent && r.colourKnown ? r.transparentColour : kIsNoColour));
+        PicCtlPut(d, kIsSwatch, StyleSampleColorRect(d, kIsSwatch, s->controls.swatch));
     PwlWindow* control = pwl_ctl_get(d, kIsPreview);
     if (!control || !image || image->width <= 0 || image->height <= 0) return;
     PwlRect area{};
@@ -102,49 +97,27 @@ void ShowPreview(PwlWindow* d, ImageStylesRun* run) {
                     r.greyScale, r.contrast, r.brightness, r.alpha);
     PicCtlPut(d, kIsPreview, StylePictureEnd(surface));
     PicCtlReportPresses(d, kIsPreview, 1);
-    run->shown = PwlRect{static_cast<std::int16_t>(dy), static_cast<std::int16_t>(dx),
-                         static_cast<std::int16_t>(dy + dh), static_cast<std::int16_t>(dx + dw)};
-    run->scale = scale;
+    s->previewLeft = dx;
+    s->previewTop = dy;
+    s->previewRight = dx + dw;
+    s->previewBottom = dy + dh;
+    s->previewScale = scale;
 }
 
-// A press on the preview while picking: the picture's colour there becomes
-// the transparent colour, and transparency goes on.
-bool PickAt(PwlWindow* d, ImageStylesRun* run, int h, int v) {
-    const PwlRect& a = run->shown;
-    auto* image = static_cast<RasterImageRec*>(run->part->image);
-    if (!run->picking || !image || run->scale <= 0 || h < a.left || h >= a.right || v < a.top ||
-        v >= a.bottom)
-        return false;
-    const auto x = std::clamp(static_cast<std::int32_t>((h - a.left) / run->scale), 0, image->width - 1);
-    const auto y = std::clamp(static_cast<std::int32_t>((v - a.top) / run->scale), 0, image->height - 1);
-    std::uint32_t colour = 0;
-    if (!RasterGetPixelColor(image, x, y, &colour)) return false;
-    RasterDisplayRec& r = run->part->display;
-    r.transparentColour = colour & 0xFFFFFF;
-    r.colourKnown = 1;
-    r.transparent = 1;
-    run->picking = false;
-    DlgSetItemText(d, kIsPrompt, "");
-    return true;
-}
-
-// The translucency shown, a percentage, as the image style window's own reckoning has it.
-int Translucency(const RasterDisplayRec& d) {
-    return std::clamp(TranslucencyPercent(d.alpha), 0, 100);
-}
-
-void ShowStyles(PwlWindow* d, const RasterDisplayRec& r) {
+void ShowStyles(PwlWindow* d, const ImageStyleState* s) {
+    const ImageStyleControls& c = s->controls;
     const struct {
         int bar, text, value;
-    } sliders[] = {{kIsBrightness, kIsBrightnessText, std::clamp<int>(r.brightness, 0, 100)},
-                   {kIsContrast, kIsContrastText, std::clamp<int>(r.contrast, 0, 100)},
-                   {kIsTranslucency, kIsTranslucencyText, Translucency(r)}};
-    for (const auto& s : sliders) {
-        if (PwlWindow* bar = pwl_ctl_get(d, s.bar)) pwl_scroll_set_pos(bar, 2, s.value);
-        DlgSetItemText(d, s.text, (std::to_string(s.value) + "%").c_str());
+    } sliders[] = {{kIsBrightness, kIsBrightnessText, c.bar12},
+                   {kIsContrast, kIsContrastText, c.bar13},
+                   {kIsTranslucency, kIsTranslucencyText, c.bar22}};
+    for (const auto& b : sliders) {
+        if (PwlWindow* bar = pwl_ctl_get(d, b.bar)) pwl_scroll_set_pos(bar, 2, b.value);
+        DlgSetItemText(d, b.text, (std::to_string(b.value) + "%").c_str());
     }
-    DlgSetChecked(d, kIsGrey, r.greyScale != 0);
-    DlgSetChecked(d, kIsTransparent, r.transparent != 0);
+    DlgSetChecked(d, kIsGrey, c.radio9);
+    DlgSetChecked(d, kIsTransparent, c.check18);
+    DlgSetItemText(d, kIsPrompt, c.text20.c_str());
 }
 
 PwlWindow* gStylesWindow = nullptr;
@@ -166,25 +139,63 @@ void StylesWindowEnd(PwlWindow* d, ImageStylesRun* run, bool accepted) {
     if (done) done(accepted ? 1 : 0, data);
 }
 
+// The style window's end (OK, Cancel, Esc): its values are in the display
+// record or not, and the dialog goes.
+void StylesStateDone(void* user, int apply) {
+    auto* run = static_cast<ImageStylesRun*>(user);
+    run->state = nullptr;
+    StylesWindowEnd(run->dialog, run, apply != 0);
+}
+
+// The dialog's controls as the style window numbers them.
+int StyleControlOf(const ImageStylesRun* run, int id) {
+    switch (id) {
+        case kIsOk:
+            return 4;
+        case kIsCancel:
+            return 5;
+        case kIsBrightness:
+            return 12;
+        case kIsContrast:
+            return 13;
+        case kIsTranslucency:
+            return 22;
+        case kIsGrey:
+            return run->state->colourMode == 1 ? 8 : 9;
+        case kIsTransparent:
+            // Without a colour yet, the box asks for one from the preview.
+            return run->state->colourChosen || run->state->transparencyOn ? 18 : 19;
+        case kIsPick:
+            return 19;
+        default:
+            return 0;
+    }
+}
+
 std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
     auto* run = reinterpret_cast<ImageStylesRun*>(pwl_win_get_data(d));
-    if (!run) return 1;
-    RasterDisplayRec& r = run->part->display;
+    if (!run || !run->state) return 1;
     switch (e->kind) {
         case kPwlEvCreate:
+            run->dialog = d;
             for (int id : {kIsBrightness, kIsContrast, kIsTranslucency})
                 if (PwlWindow* bar = pwl_ctl_get(d, id)) pwl_scroll_set_range(bar, 2, 0, 100);
-            ShowStyles(d, r);
+            ImageStyleCreate(run->state);
+            ImageStylePaint(run->state);
+            ShowStyles(d, run->state);
             ShowPreview(d, run);
             return 1;
-        case kPwlEvClose:
-            StylesWindowEnd(d, run, false);
+        case kPwlEvClose: {
+            ImageStyleState* state = run->state;
+            ImageStyleControl(nullptr, &state, 5);
             return 1;
+        }
         case kPwlEvDestroy:
             // Gone without OK or Cancel (the program ends, its tables may be gone
             // already): only what the window holds is let go.
             pwl_win_set_data(d, 0);
             if (gStylesWindow == d) gStylesWindow = nullptr;
+            delete run->state;
             delete run;
             return 1;
         case kPwlEvControl:
@@ -193,47 +204,22 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
             return 1;
     }
     const int id = e->control.id;
-    bool changed = false;
-    if (id == kIsBrightness || id == kIsContrast) {
-        std::int32_t& field = id == kIsBrightness ? r.brightness : r.contrast;
-        const std::int32_t v =
-            SliderStep(e->control.a, e->control.b, std::clamp<std::int32_t>(field, 0, 100));
-        changed = v != field;
-        field = v;
-    } else if (id == kIsTranslucency) {
-        const std::int32_t t = SliderStep(e->control.a, e->control.b, Translucency(r));
-        if (t != Translucency(r)) {
-            r.alpha = TranslucencyFromPercent(t);
-            changed = true;
-        }
-    } else if (id == kIsGrey) {
-        r.greyScale = r.greyScale ? 0 : 1;
-        changed = true;
-    } else if (id == kIsPreview) {
+    ImageStyleState* state = run->state;
+    if (id == kIsPreview) {
         std::int32_t x = 0, y = 0;
-        changed = PicCtlLastPress(d, kIsPreview, &x, &y) && PickAt(d, run, x, y);
-    } else if (id == kIsTransparent) {
-        // Without a colour yet, the box asks for one from the preview.
-        if (r.colourKnown || r.transparent) {
-            r.transparent = r.transparent ? 0 : 1;
-            changed = true;
-        } else {
-            run->picking = true;
-            DlgSetItemText(d, kIsPrompt, LoadResString(kStrPickTransparent));
-            ShowStyles(d, r);
-        }
-    } else if (id == kIsPick) {
-        run->picking = true;
-        DlgSetItemText(d, kIsPrompt, LoadResString(kStrPickTransparent));
-    } else if (id == kIsOk || id == kIsCancel) {
-        StylesWindowEnd(d, run, id == kIsOk);
+        if (PicCtlLastPress(d, kIsPreview, &x, &y)) ImageStyleMouse(state, true, x, y);
+    } else if (const int control = StyleControlOf(run, id)) {
+        ImageStyleControl(nullptr, &state, control, ImageStyleScrollCode(e->control.a), e->control.b);
+        // OK and Cancel have ended the window and the run.
+        if (!state) return 1;
+    } else {
         return 1;
     }
-    if (changed) {
-        ShowStyles(d, r);
-        ShowPreview(d, run);
-        RasterStylesShow(run->table);
-    }
+    // The maps show the values while the window is open.
+    ImageStyleCopyToDisplay(state, &run->part->display);
+    ShowStyles(d, state);
+    ShowPreview(d, run);
+    RasterStylesShow(run->table);
     return 1;
 }
 
@@ -254,11 +240,12 @@ Flag16 RasterStylesWindowOpen(TableRec* table, RasterPartRec* part, const char* 
     const RasterDisplayRec& r = part->display;
     RasterSetTransparency(image, r.transparent && r.colourKnown ? 1 : 0, r.transparentColour);
     RasterGetImageInfo(image);
-    auto* run = new ImageStylesRun{nullptr, part};
-    run->table = table;
+    auto* run = new ImageStylesRun{table, part};
     run->done = done;
     run->data = data;
     run->modal = modal != 0;
+    // The window's end is the run's: the dialog enables the document windows itself.
+    run->state = ImageStyleStateNew(table, image, &part->display, StylesStateDone, run, nullptr);
     auto text = [](MessageId id) { return std::string(LoadResString(id)); };
     const std::string brightness = text(kStrPictureBrightness), contrast = text(kStrPictureContrast),
                       translucency = text(kStrPictureTranslucency), grey = text(kStrPictureGrey),
@@ -292,6 +279,7 @@ Flag16 RasterStylesWindowOpen(TableRec* table, RasterPartRec* part, const char* 
     if (!w || !pwl_win_is_valid(w)) {
         // Ended already (or never made): the run is gone with its window, or was never handed over.
         if (!w) {
+            delete run->state;
             delete run;
             if (done) done(0, data);
             return 0;
@@ -315,8 +303,10 @@ PwlWindow* RasterStylesWindowGet() {
 
 void RasterStylesWindowCancel() {
     if (!gStylesWindow || !pwl_win_is_valid(gStylesWindow)) return;
-    if (auto* run = reinterpret_cast<ImageStylesRun*>(pwl_win_get_data(gStylesWindow)))
-        StylesWindowEnd(gStylesWindow, run, false);
+    if (auto* run = reinterpret_cast<ImageStylesRun*>(pwl_win_get_data(gStylesWindow)); run && run->state) {
+        ImageStyleState* state = run->state;
+        ImageStyleControl(nullptr, &state, 5);
+    }
 }
 
 Flag16 RasterCmd414() {

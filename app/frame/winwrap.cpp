@@ -8,6 +8,7 @@
 #include "frame/dispatch.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/offscreen.h"
 #include "frame/placement.h"
 #include "frame/winhelpers.h"
 #include "frame/winreg.h"
@@ -49,7 +50,17 @@ Flag16 LayerTypeIsDocument(int32_t type) {
 }
 
 void WinInvalidateRect(PwlWindow* window, const PwlRect* rect) {
-    if (pwl_win_is_valid(window)) pwl_win_invalidate_rect(window, rect);
+    if (!pwl_win_is_valid(window)) return;
+    pwl_win_invalidate_rect(window, rect);
+    // A document window's picture must draw the area again too, or the paint
+    // would copy what it held before.
+    if (!LayerTypeIsDocument(window->type)) return;
+    if (!rect) {
+        WinOffscreenAddDirty(window, nullptr);
+        return;
+    }
+    const std::int16_t area[4] = {rect->top, rect->left, rect->bottom, rect->right};
+    WinOffscreenAddDirty(window, area);
 }
 
 void WinInvalidateRectRaw(PwlWindow* window, const PwlRect* rect) {

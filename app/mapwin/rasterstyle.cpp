@@ -11,6 +11,7 @@
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/rasterbind.h"
 #include "res/msgids.h"
 
 namespace {
@@ -21,9 +22,15 @@ std::string PercentText(int value) {
     return text;
 }
 
-// Blue-green-red to red-green-blue.
-std::uint32_t SwapRedBlue(std::uint32_t c) {
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+// The picked colour as the engine shows it with the colour mode and the
+// two adjustment values; as it is when the engine cannot tell.
+std::uint32_t AdjustedColour(const ImageStyleState* s) {
+    const auto c = static_cast<std::uint32_t>(s->pickedColour);
+    const RgbBytes rgb{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                       static_cast<std::uint8_t>(c)};
+    std::uint32_t out = 0;
+    if (!s->image || !RasterAdjustColour(s->image, rgb, s->colourMode, s->second, s->first, &out)) return c;
+    return out & 0xFFFFFF;
 }
 
 void ShowZoomLimits(ImageStyleState* s) {
@@ -76,10 +83,26 @@ bool PercentScrollStep(std::string* text, int code, int thumb, std::int32_t* val
     return changed;
 }
 
-ImageStyleState* ImageStyleStateNew(TableRec* table, RasterDisplayRec* display, ImageStyleDone done,
-                                    void* user, PwlWindow* owner) {
+int ImageStyleScrollCode(int layerCode) {
+    switch (layerCode) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            return layerCode - 1;
+        case 5:
+        case 6:
+            return kScrollThumb;
+        default:
+            return kScrollEnd;
+    }
+}
+
+ImageStyleState* ImageStyleStateNew(TableRec* table, RasterImageRec* image, RasterDisplayRec* display,
+                                    ImageStyleDone done, void* user, PwlWindow* owner) {
     auto* s = new ImageStyleState;
     s->table = table;
+    s->image = image;
     s->display = display;
     s->done = done;
     s->user = user;
@@ -89,15 +112,16 @@ ImageStyleState* ImageStyleStateNew(TableRec* table, RasterDisplayRec* display, 
         s->second = display->contrast;
         s->colourMode = display->greyScale ? 1 : 0;
         s->transparencyOn = display->transparent;
-        s->pickedColour = static_cast<std::int32_t>(display->transparentColour);
-        s->colourPicked = display->transparent ? 1 : 0;
+        s->pickedColour = static_cast<std::int32_t>(display->transparentColour & 0xFFFFFF);
+        s->colourChosen = display->transparent || display->colourKnown;
+        s->colourPicked = s->colourChosen ? 1 : 0;
         s->translucency = display->alpha;
     }
     return s;
 }
 
 void ImageStyleCreate(ImageStyleState* s) {
-    RasterSaveTransparency(s->table, &s->savedTransparency);
+    if (s->image) RasterSaveTransparency(s->image);
     s->startFirst = s->first;
     s->startSecond = s->second;
     s->startMode = s->colourMode;
@@ -122,13 +146,11 @@ void ImageStyleCreate(ImageStyleState* s) {
 }
 
 void ImageStylePaint(ImageStyleState* s) {
-    RasterSetTransparencyMode(s->table, s->transparencyOn);
+    if (s->image) RasterSetTransparencyMode(s->image, s->transparencyOn);
     s->controls.previewDrawn = true;
     if (s->swatchRedraw) {
         if (s->transparencyOn && s->colourPicked) {
-            std::uint32_t adjusted = RasterSetColorAdjust(static_cast<std::uint32_t>(s->pickedColour),
-                                                          s->colourMode, s->first, s->second);
-            s->controls.swatch = SwapRedBlue(adjusted);
+            s->controls.swatch = AdjustedColour(s);
         } else {
             s->controls.swatch = kImageStyleSwatchGrey;
         }
@@ -141,20 +163,41 @@ void ImageStylePick(ImageStyleState* s, std::uint32_t colour, int x, int y) {
     if (!s->picking) return;
     s->pickedColour = static_cast<std::int32_t>(colour);
     s->colourPicked = 1;
+    s->colourChosen = true;
     s->pickX = x;
     s->pickY = y;
     s->transparencyOn = 1;
     s->picking = 0;
     s->controls.text20.clear();
-    RasterSetTransparentColour(s->table, colour);
+    if (s->image) RasterSetTransparency(s->image, 1, colour & 0xFFFFFF);
     Changed(s);
 }
 
 void ImageStyleMouse(ImageStyleState* s, bool press, int x, int y) {
-    if (!s->picking) return;
+    if (!s->picking || !press || !s->image || s->previewScale <= 0 || x < s->previewLeft ||
+        x >= s->previewRight || y < s->previewTop || y >= s->previewBottom)
+        return;
+    // The picture's pixel under the point, as the preview shows it.
+    const auto px = static_cast<std::int32_t>((x - s->previewLeft) / s->previewScale);
+    const auto py = static_cast<std::int32_t>((y - s->previewTop) / s->previewScale);
     std::uint32_t colour = 0;
-    Flag16 found = RasterPreviewColourAt(s->table, s->zoom, x, y, &colour);
-    if (press && found) ImageStylePick(s, colour, x, y);
+    if (px < 0 || py < 0 || px >= s->image->width || py >= s->image->height ||
+        !RasterGetPixelColor(s->image, px, py, &colour))
+        return;
+    ImageStylePick(s, colour & 0xFFFFFF, x, y);
+}
+
+void ImageStyleCopyToDisplay(const ImageStyleState* s, RasterDisplayRec* d) {
+    if (!s || !d) return;
+    d->brightness = s->first;
+    d->contrast = s->second;
+    d->greyScale = s->colourMode;
+    d->transparent = s->transparencyOn;
+    if (s->colourChosen) {
+        d->transparentColour = static_cast<std::uint32_t>(s->pickedColour);
+        d->colourKnown = 1;
+    }
+    d->alpha = s->translucency;
 }
 
 void ImageStyleControl(PwlWindow* window, ImageStyleState** state, int control, int code, int thumb) {
@@ -166,7 +209,7 @@ void ImageStyleControl(PwlWindow* window, ImageStyleState** state, int control, 
             ImageStyleWindowEnd(window, 1, state);
             return;
         case 5:
-            RasterRestoreTransparency(s->table, &s->savedTransparency);
+            if (s->image) RasterRestoreTransparency(s->image);
             ImageStyleWindowEnd(window, 0, state);
             return;
         case 6:
@@ -182,14 +225,16 @@ void ImageStyleControl(PwlWindow* window, ImageStyleState** state, int control, 
             s->colourMode = control == 8 ? 0 : 1;
             c.radio8 = s->colourMode == 0;
             c.radio9 = s->colourMode == 1;
-            RasterSetOptionValue(s->table, s->colourMode == 1 ? 0 : 1);
+            if (s->image) RasterSetOptionValue(s->image, s->colourMode == 1 ? 0 : 1);
             break;
         case 12:
         case 13: {
             std::int32_t* value = control == 12 ? &s->first : &s->second;
             if (!PercentScrollStep(control == 12 ? &c.text14 : &c.text15, code, thumb, value)) return;
             (control == 12 ? c.bar12 : c.bar13) = *value;
-            RasterSetOptionPair(s->table, s->first, s->second);
+            if (s->image)
+                RasterSetOptionPair(s->image, static_cast<std::int16_t>(s->first),
+                                    static_cast<std::int16_t>(s->second));
             break;
         }
         case 18:
@@ -232,20 +277,14 @@ void ImageStyleWindowEnd(PwlWindow* window, int apply, ImageStyleState** state) 
         CloseDocumentWindow(window);
     }
     if (apply) {
-        if (s->colourMode != s->startMode) {
-            RasterSetOptionValue(s->table, s->colourMode == 1 ? 0 : 1);
-            RasterSetOptionPair(s->table, s->first, s->second);
-        } else if (s->first != s->startFirst || s->second != s->startSecond) {
-            RasterSetOptionPair(s->table, s->first, s->second);
+        const auto first = static_cast<std::int16_t>(s->first), second = static_cast<std::int16_t>(s->second);
+        if (s->image && s->colourMode != s->startMode) {
+            RasterSetOptionValue(s->image, s->colourMode == 1 ? 0 : 1);
+            RasterSetOptionPair(s->image, first, second);
+        } else if (s->image && (s->first != s->startFirst || s->second != s->startSecond)) {
+            RasterSetOptionPair(s->image, first, second);
         }
-        if (s->display) {
-            s->display->brightness = s->first;
-            s->display->contrast = s->second;
-            s->display->greyScale = s->colourMode;
-            s->display->transparent = s->transparencyOn;
-            s->display->transparentColour = static_cast<std::uint32_t>(s->pickedColour);
-            s->display->alpha = s->translucency;
-        }
+        ImageStyleCopyToDisplay(s, s->display);
     }
     ImageStyleDone done = s->done;
     void* user = s->user;
@@ -274,7 +313,8 @@ void ImageStyleWindowEventHandler(PwlWindow* window, PwlEvent* event, void* reco
             ImageStyleMouse(state, event->kind == kPwlEvMouseDown, event->mouse.h, event->mouse.v);
             break;
         case kPwlEvControl:
-            ImageStyleControl(window, &state, event->control.id, event->control.a, event->control.b);
+            ImageStyleControl(window, &state, event->control.id, ImageStyleScrollCode(event->control.a),
+                              event->control.b);
             break;
         case kEvCommand:
             ImageStyleControl(window, &state, EventCommand(event));
@@ -282,7 +322,7 @@ void ImageStyleWindowEventHandler(PwlWindow* window, PwlEvent* event, void* reco
         case kPwlEvClose:
             // The window is closing already: end the state without closing it again.
             if (WindowRec* rec = WinGetRecord(window)) rec->kindData = nullptr;
-            RasterRestoreTransparency(state->table, &state->savedTransparency);
+            if (state->image) RasterRestoreTransparency(state->image);
             ImageStyleWindowEnd(nullptr, 0, &state);
             break;
         default:
@@ -295,6 +335,6 @@ void ImageStyleWindowRelease(PwlWindow* window) {
     if (!record || !record->kindData) return;
     auto* state = static_cast<ImageStyleState*>(record->kindData);
     record->kindData = nullptr;
-    RasterRestoreTransparency(state->table, &state->savedTransparency);
+    if (state->image) RasterRestoreTransparency(state->image);
     ImageStyleWindowEnd(nullptr, 0, &state);
 }

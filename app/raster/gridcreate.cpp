@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "core/path.h"
 #include "core/platform.h"
 #include "core/progress.h"
+#include "core/registry.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
@@ -40,8 +42,11 @@
 #include "kestrel/lexer.h"
 #include "kestrel/runtext.h"
 #include "objects/objengine.h"
+#include "raster/gridmeta.h"
+#include "raster/hooks.h"
 #include "raster/namedparams.h"
 #include "raster/rasterbind.h"
+#include "raster/rasterdef.h"
 #include "raster/rasterrec.h"
 #include "raster/rastertable.h"
 #include "res/msgids.h"
@@ -76,6 +81,8 @@ struct GridRequest {
     double roundBy = 0;
     std::int32_t spread = -1;  // how a theme spreads inflections added later; -1 not given
     std::string handler;       // the grid type asked for
+    bool coordSysSet = false;  // the grid's own system, else the table's
+    CoordSysRec coordSys{};
     bool cellBySize = true;
     double cellSize = 0;
     std::int16_t cellUnits = -1;
@@ -158,8 +165,8 @@ Flag16 ParseRequest(GridRequest* rq) {
         if (!ParseStringExprText(&rq->handler)) return 0;
     }
     if (TestKeyword(kKwCoordSys)) {
-        ReportError(kSevError, kMsgNotAvailable, "Create Grid CoordSys");
-        return 0;
+        if (!RasterParseCoordSys(&rq->coordSys)) return 0;
+        rq->coordSysSet = true;
     }
     if (TestKeyword(kKwClipping)) {
         AdvanceToken();
@@ -320,6 +327,19 @@ double ValueHistogram::PercentOf(double x) const {
 
 // ---- cell space -----------------------------------------------------------------
 
+namespace {
+// Coordinates of one system in another's, through longitude and latitude.
+void GridCoordsBetween(const CoordSysRec& from, const CoordSysRec& to, const DPoint* in, DPoint* out,
+                       std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        DPoint geo{};
+        DatumRec datum{};
+        CSysCoordsToGeo(&in[i], &geo, &datum, &from, 1);
+        CSysGeoToCoords(&geo, &datum, &out[i], &to, 1);
+    }
+}
+}  // namespace
+
 void GridCellXform::Apply(double x, double y, double* outX, double* outY) const {
     if (toGrid) {
         *outX = west + x * cellWidth;
@@ -373,7 +393,7 @@ void GridWriterObject::SetRange(double lo, double hi) {
 
 Flag16 GridWriterObject::GridWriterRasterize(const CoordSysRec* source, const CoordSysRec* grid,
                                              const DRect* rect, std::int32_t rows, std::int32_t columns,
-                                             double cellSize) {
+                                             double cellSize, double margin) {
     if (!source || !grid || !rect || rows <= 0 || columns <= 0 || !(cellSize > 0)) return 0;
     source_ = *source;
     grid_ = *grid;
@@ -383,9 +403,11 @@ Flag16 GridWriterObject::GridWriterRasterize(const CoordSysRec* source, const Co
     // One system on both sides: the positions stay exact (a point on a cell's edge stays on it).
     sameSystem_ = XformIsIdentity(&sourceToGrid_) != 0;
     DPoint in[4] = {corners[0], corners[1], corners[2], corners[3]};
-    if (!sameSystem_ && !XformDoubles(&sourceToGrid_, corners, in, 4)) return 0;
+    if (!sameSystem_) GridCoordsBetween(source_, grid_, corners, in, 4);
     double west = in[0].x, north = in[0].y;
     for (const DPoint& p : in) west = std::min(west, p.x), north = std::max(north, p.y);
+    west -= margin;
+    north += margin;
     rect_ = DRect{west, north - rows * cellSize, west + columns * cellSize, north};
     rows_ = rows;
     columns_ = columns;
@@ -401,7 +423,7 @@ Flag16 GridWriterObject::GridWriterRasterize(const CoordSysRec* source, const Co
 
 void GridWriterObject::SourceToCells(double x, double y, double* column, double* row) const {
     DPoint in{x, y}, at = in;
-    if (!sameSystem_) XformDoubles(&sourceToGrid_, &in, &at, 1);
+    if (!sameSystem_) GridCoordsBetween(source_, grid_, &in, &at, 1);
     gridToCells_.Apply(at.x, at.y, column, row);
 }
 
@@ -552,6 +574,19 @@ void GridMetaTableKeys(const std::string& key, TableRec* table,
         keys->push_back({key + "\\Alias", alias});
     }
 }
+// The decimal places of the expression's result: a Decimal column's own,
+// else none.
+int GridExprDecimals(TableRec* source, MemHandle expr, const char* text) {
+    BaseTableRec* base = nullptr;
+    int column = -1;
+    if (ExprIsColumnRef(expr, &base, &column) && base && column >= 0 && column < base->columnCount)
+        return base->columns[column].decimals;
+    // Bound to a query's columns: the column of that name.
+    const QueryColumn* columns = TableColumns(source);
+    for (int i = 0; columns && i < source->columnCount; ++i)
+        if (StrEqualNoCase(columns[i].name, text)) return columns[i].decimals;
+    return 0;
+}
 }  // namespace
 
 Flag16 GridWriterObject::GridWriterWriteMetadata(TableRec* source, MemHandle expr, const double* ignore,
@@ -565,10 +600,13 @@ Flag16 GridWriterObject::GridWriterWriteMetadata(TableRec* source, MemHandle exp
         keys.push_back({"\\Interpolator\\Source Data\\Expression", text});
         keys.push_back({"\\Interpolator\\Source Data\\Expression Type", std::to_string(type)});
         keys.push_back({"\\Interpolator\\Source Data\\Expression Width", std::to_string(width)});
-        keys.push_back({"\\Interpolator\\Source Data\\Expression Decimal Width", "0"});
+        keys.push_back({"\\Interpolator\\Source Data\\Expression Decimal Width",
+                        std::to_string(GridExprDecimals(source, expr, text))});
     }
     if (ignore) keys.push_back({"\\Interpolator\\Source Data\\Ignore", GridMetaNumberText(*ignore)});
     if (gridType && gridType[0]) keys.push_back({"\\Interpolator\\Source Data\\Grid Type", gridType});
+    char title[256] = {};
+    if (GridDefaultTableName(source, text, title, sizeof title)) keys.push_back({"\\Legend\\Title", title});
     return WriteKeys(keys);
 }
 
@@ -757,9 +795,32 @@ Flag16 GridCreateStep(ProgressTask* task) {
     }
 }
 
+namespace {
+// Bit 22 of the "Feedback" setting: how long the steps of an interpolation take.
+constexpr std::int32_t kFeedbackGridTiming = 1 << 22;
+
+bool GridTimingOn() {
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 0, "Feedback", kRegReadNumber);
+    return (ReadRegistryValue(nullptr, 0) & kFeedbackGridTiming) != 0;
+}
+
+// The time a step took since `start`, on standard error; the clock starts again.
+void GridTimingNote(const char* format, std::chrono::steady_clock::time_point* start) {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - *start).count();
+    std::fprintf(stderr, format, seconds);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    *start = now;
+}
+}  // namespace
+
 Flag16 GridCreateRun(NamedParamListBase* params, GridPointSource* points, InterpolatorPlugin* plugin) {
     if (!params || !points || !plugin) return 0;
+    const bool timing = GridTimingOn();
+    auto clock = std::chrono::steady_clock::now();
     if (!plugin->Prepare(params, points)) return 0;
+    if (timing) GridTimingNote("Preprocessing took %.3f second(s)", &clock);
     GridRunState run{plugin};
     ProgressTask task;
     ProgressTaskInit(&task, &run, LoadResString(kStrGridInterpolating), 1,
@@ -767,6 +828,7 @@ Flag16 GridCreateRun(NamedParamListBase* params, GridPointSource* points, Interp
     task.step = GridCreateStep;
     const Flag16 ran = ProgressRun(&task);
     plugin->Finish();
+    if (timing) GridTimingNote("Interpolation took %.3f second(s)", &clock);
     return ran && !run.failed ? 1 : 0;
 }
 
@@ -825,6 +887,25 @@ Flag16 WriteGridMetadata(GridRequest* rq, GridWriterObject* writer) {
            writer->GridWriterWriteInflections(spread, rq->roundBy);
 }
 
+// The box around a source box's corners in the grid's system; false when
+// they do not go into it.
+bool GridBoxInSystem(const CoordSysRec& source, const CoordSysRec& grid, DRect* box) {
+    CoordTransform x{};
+    MakeTransform(&x, &source, &grid);
+    if (XformIsIdentity(&x)) return true;
+    const DPoint corners[4] = {
+        {box->x1, box->y1}, {box->x2, box->y1}, {box->x2, box->y2}, {box->x1, box->y2}};
+    DPoint out[4] = {};
+    GridCoordsBetween(source, grid, corners, out, 4);
+    *box = DRect{out[0].x, out[0].y, out[0].x, out[0].y};
+    for (const DPoint& p : out) {
+        box->x1 = std::min(box->x1, p.x), box->y1 = std::min(box->y1, p.y);
+        box->x2 = std::max(box->x2, p.x), box->y2 = std::max(box->y2, p.y);
+    }
+    return std::isfinite(box->x1) && std::isfinite(box->y1) && std::isfinite(box->x2) &&
+           std::isfinite(box->y2);
+}
+
 // The clipping step: the union of each clipping table and each clipping
 // object become the writer's clip; false when one gives no area.
 bool GridClipTable(GridRequest* rq, GridWriterObject* writer) {
@@ -852,6 +933,7 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         ~PluginGuard() { InterpolatorRelease(&p); }
     } guard{plugin};
     const CoordSysRec& cs = base->mapPart.coordsys;
+    const CoordSysRec& gridCs = rq->coordSysSet ? rq->coordSys : cs;
     GridWriterObject writer;
     GridPointSource source;
     GridPointSourceInitEx(&source, rq->table, rq->expr, &writer, rq->ignore ? &rq->ignored : nullptr);
@@ -860,9 +942,14 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         ReportError(kSevError, kMsgGridNoPoints, base->alias);
         return 0;
     }
+    // The cells are counted over the points' box in the grid's system.
+    if (!GridBoxInSystem(cs, gridCs, &box)) {
+        ReportError(kSevError, kMsgGridTooLarge, base->alias);
+        return 0;
+    }
     double size = rq->cellSize;
     if (rq->cellBySize) {
-        if (rq->cellUnits >= 0) UnitsConvert(&size, CSysGetUnits(&cs), rq->cellSize, rq->cellUnits);
+        if (rq->cellUnits >= 0) UnitsConvert(&size, CSysGetUnits(&gridCs), rq->cellSize, rq->cellUnits);
     } else {
         const double least = std::min(box.x2 - box.x1, box.y2 - box.y1);
         size = rq->minCells > 0 ? least / rq->minCells : 0;
@@ -878,8 +965,9 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
     // The cells' edges: the west and north edges a border away from the points.
     const auto columns = static_cast<std::int32_t>(std::floor((box.x2 - box.x1) / size)) + 1 + 2 * rq->border;
     const auto rows = static_cast<std::int32_t>(std::floor((box.y2 - box.y1) / size)) + 1 + 2 * rq->border;
-    const DRect from{box.x1 - rq->border * size, box.y1, box.x2, box.y2 + rq->border * size};
-    if (!writer.GridWriterRasterize(&cs, &cs, &from, rows, columns, size)) {
+    DRect from{};
+    source.Bounds(&from);
+    if (!writer.GridWriterRasterize(&cs, &gridCs, &from, rows, columns, size, rq->border * size)) {
         ReportError(kSevError, kMsgGridTooLarge, base->alias);
         return 0;
     }
@@ -953,7 +1041,10 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         if (openPath[0] && PathMakeAbsoluteChecked(openPath) && PathMakeAbsoluteChecked(wanted) &&
             std::strcmp(openPath, wanted) == 0) {
             if (!RasterTableReopen(rq->file.c_str(), openAlias, 1)) return 0;
-            return WriteGridMetadata(rq, &writer);
+            const Flag16 written = WriteGridMetadata(rq, &writer);
+            // The windows that show the grid draw its new cells.
+            if (RasterGetHooks()->notifyTable) RasterGetHooks()->notifyTable(open);
+            return written;
         }
     }
     PathRemove(definition);

@@ -73,9 +73,10 @@ class GridWriterObject {
     void SetRange(double minimum, double maximum);
 
     // The grid's west and north edges from the source rectangle (in the
-    // source system, taken into the grid's), its cells and their size.
+    // source system, taken into the grid's), a margin (grid units) further
+    // out, its cells and their size.
     Flag16 GridWriterRasterize(const CoordSysRec* source, const CoordSysRec* grid, const DRect* rect,
-                               std::int32_t rows, std::int32_t columns, double cellSize);
+                               std::int32_t rows, std::int32_t columns, double cellSize, double margin = 0);
     // Cells outside the object (a value of an area) are left without a
     // value; several calls keep a cell inside any of them. 0 when the value
     // holds no area.

@@ -14,3 +14,5 @@ Flag16 GridLoadParameters(TableRec* table, NamedParamListBase* list);
 // The interpolator's name the table records under "\Interpolator" (64
 // characters); 0 when it records none.
 Flag16 GridMetaInterpolatorName(TableRec* table, char* buffer, std::size_t size);
+// "table by suffix", the name a grid made of the table's values goes by.
+Flag16 GridDefaultTableName(const TableRec* table, const char* suffix, char* buffer, std::size_t size);

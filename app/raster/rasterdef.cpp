@@ -51,19 +51,6 @@ Flag16 ParsePointList(std::vector<RasterControlPoint>* points) {
     return 1;
 }
 
-Flag16 ParseCoordSys(CoordSysRec* out) {
-    AdvanceToken();  // "coordsys"
-    std::int16_t type = 0;
-    ProjParams params;
-    CSysParamsClear(&params);
-    DRect bounds{0, 0, 0, 0};
-    if (!ParseCoordSysClause(&type, &params, &bounds)) return 0;
-    if (bounds.x1 == 0 && bounds.y1 == 0 && bounds.x2 == 0 && bounds.y2 == 0)
-        CSysDefaultBounds(type, &params, &bounds);
-    CSysInitWithBounds(out, type, &params, &bounds);
-    return 1;
-}
-
 // A display setting of the definition (the codes of "RasterStyle").
 void ApplyRasterStyle(RasterPartRec* part, std::int32_t code, std::int32_t value) {
     RasterDisplayRec& d = part->display;
@@ -100,6 +87,19 @@ void ApplyRasterStyle(RasterPartRec* part, std::int32_t code, std::int32_t value
 }
 
 }  // namespace
+
+Flag16 RasterParseCoordSys(CoordSysRec* out) {
+    AdvanceToken();  // "coordsys"
+    std::int16_t type = 0;
+    ProjParams params;
+    CSysParamsClear(&params);
+    DRect bounds{0, 0, 0, 0};
+    if (!ParseCoordSysClause(&type, &params, &bounds)) return 0;
+    if (bounds.x1 == 0 && bounds.y1 == 0 && bounds.x2 == 0 && bounds.y2 == 0)
+        CSysDefaultBounds(type, &params, &bounds);
+    CSysInitWithBounds(out, type, &params, &bounds);
+    return 1;
+}
 
 Flag16 RasterPartFromClause(const RasterClauseRec& clause, MemHandle* out) {
     FreeHandle(out);
@@ -195,7 +195,7 @@ Flag16 RasterRegisterStatement(const char* source, int kind) {
             AdvanceToken();
             if (!ParsePointList(&points)) return 0;
         } else if (TestKeyword(kKwCoordSys)) {
-            if (!ParseCoordSys(&cs)) return 0;
+            if (!RasterParseCoordSys(&cs)) return 0;
             coordSys = true;
         } else if (TestKeyword(kKwInteractive)) {
             AdvanceToken();

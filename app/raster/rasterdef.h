@@ -6,6 +6,7 @@
 
 #include "core/types.h"
 
+struct CoordSysRec;
 struct RasterClauseRec;
 struct TypeClauseWriter;
 
@@ -19,3 +20,6 @@ Flag16 RasterDefinitionTypeText(const TypeClauseWriter& writer, std::string* out
 // The rest of Register Table "file" Type "RASTER"|"GRID": ControlPoints,
 // CoordSys, Interactive and Into clauses.
 Flag16 RasterRegisterStatement(const char* source, int kind);
+// A CoordSys clause (entered on "coordsys"), with the system's default
+// bounds when it gives none.
+Flag16 RasterParseCoordSys(CoordSysRec* out);

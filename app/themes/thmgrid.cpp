@@ -165,17 +165,6 @@ Flag16 GridTableFolder(TableRec* table, char* buffer, std::size_t size) {
     return 1;
 }
 
-Flag16 GridDefaultTableName(const TableRec* table, const char* suffix, char* buffer, std::size_t size) {
-    if (!buffer || size == 0) return 0;
-    buffer[0] = 0;
-    if (!table) return 0;
-    char alias[32] = {};
-    StrCopyBounded(alias, table->alias, sizeof alias);
-    const std::string name = MessageFill(LoadResString(kStrThemeTitle), {alias, suffix ? suffix : ""});
-    StrCopyBounded(buffer, name.c_str(), size);
-    return 1;
-}
-
 std::string ThmGridDefaultTitle(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
     if (!g) return "";

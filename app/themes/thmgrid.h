@@ -179,8 +179,6 @@ void ThmGridIdwDefaults(ThemeRec* theme);
 // The folder of the table's base file, with its closing "/"; 0 (an empty
 // buffer) when the table has no file.
 Flag16 GridTableFolder(TableRec* table, char* buffer, std::size_t size);
-// "table by suffix", the name a grid made of the table's values goes by.
-Flag16 GridDefaultTableName(const TableRec* table, const char* suffix, char* buffer, std::size_t size);
 
 // A grid theme's legend title: what its grid table records, else "table by
 // expression" of the table it is made of, else the name of its grid's table or file.

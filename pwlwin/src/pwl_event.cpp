@@ -136,9 +136,6 @@ void fontCommand(PwlWindow* w, uint32_t id) {
     if (id == 32024 || id == 32028) return;
     int hasFontMenu = 0;
     PwlFont* current = pwl_menu_font_of(w, &hasFontMenu);
-    if (!hasFontMenu && id != 32025 && id != 32026 && id != 32027 && id != 32029 && id != 32030 &&
-        id != 32031)
-        return;
     PwlEvent ev{};
     ev.kind = kPwlEvFont;
     if (current) ev.font.font = *current;
@@ -204,7 +201,10 @@ void translateCommand(PwlWindow* w, uint32_t id) {
         return;
     }
     if (id == 32266 || id == 32702) return;  // the about box belongs to the alerts
-    if (id >= 32001 && id <= 32032) {
+    // The ids of a font menu; in a window without one they are the
+    // application's own commands.
+    int hasFontMenu = 0;
+    if (id >= 32001 && id <= 32032 && (pwl_menu_font_of(w, &hasFontMenu), hasFontMenu)) {
         fontCommand(w, id);
         return;
     }

@@ -34,6 +34,9 @@ struct PwlMenuRec {
     PwlMenuMapEntry* map;
     int32_t count, capacity;
     int32_t no_font;
+    // Set once the application shows a font in the menu: only then are its
+    // ids 32001 to 32032 font commands.
+    int32_t font_menu;
     PwlFont font;
     PwlFont default_font;
 };
@@ -774,7 +777,7 @@ void pwl_menu_redraw(PwlWindow* w) {
 PwlFont* pwl_menu_font_of(PwlWindow* w, int* has_font_menu) {
     *has_font_menu = 0;
     if (!pwl_win_is_valid(w) || !w->menu) return nullptr;
-    *has_font_menu = !w->menu->no_font && mapFind(w->menu, 32001) != nullptr;
+    *has_font_menu = !w->menu->no_font && w->menu->font_menu && mapFind(w->menu, 32001) != nullptr;
     return &w->menu->font;
 }
 
@@ -802,6 +805,7 @@ void pwl_menu_update_font(PwlWindow* w, const PwlFont* font) {
         pwl_err_raise(33002);
         return;
     }
+    r->font_menu = 1;
     PwlNativeDriver* d = pwl_drv();
     auto set = [&](int32_t id, bool enabled, bool checked) {
         const PwlMenuMapEntry* e = mapFind(r, id);

@@ -232,6 +232,63 @@ TEST_F(ProgramMenusDesk, EveryItemOfAMenuOfFiveProceduresRunsItsOwn) {
     EXPECT_EQ(total.Text(), "10") << "each item ran its own procedure once: " << total.Describe();
 }
 
+// The window layer's font-menu command numbers 32001 to 32032 are, in a
+// frame without a font menu, the program's. The frame numbers an item by
+// the last place of its menu in the bar's tree (a menu shown in several
+// places counts at each) and its own place: a bar of the program's own with
+// Top, which shows E three times, then M eleven times, each M showing L ten
+// times, puts L last at place 125 and its item at 32001. Choosing it runs
+// its procedure.
+TEST_F(ProgramMenusDesk, TheItemNumberedLikeAFontCommandRunsItsProcedure) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::string listing =
+        "version 780\nproc Main\n"
+        "  stmt Create Menu {\"L\"} As {\"Go\"} Calling Hit\n"
+        "  stmt Create Menu {\"E\"} As {\"Else\"} Calling Other\n"
+        "  stmt Create Menu {\"M\"} As {\"L0\"} As {\"L\"}\n";
+    for (int k = 1; k < 10; ++k)
+        listing += "  stmt Alter Menu {\"M\"} Add {\"L" + std::to_string(k) + "\"} As {\"L\"}\n";
+    listing += "  stmt Create Menu {\"Top\"} As {\"E0\"} As {\"E\"}\n";
+    for (int k = 1; k < 3; ++k)
+        listing += "  stmt Alter Menu {\"Top\"} Add {\"E" + std::to_string(k) + "\"} As {\"E\"}\n";
+    for (int k = 0; k < 11; ++k)
+        listing += "  stmt Alter Menu {\"Top\"} Add {\"M" + std::to_string(k) + "\"} As {\"M\"}\n";
+    listing +=
+        "  stmt Create Menu Bar As {\"Top\"}\nend\n"
+        "proc Hit\n  stmt Run Command {\"Insert Into Hits (N) Values (1)\"}\nend\n"
+        "proc Other\n  stmt Run Command {\"Insert Into Hits (N) Values (100)\"}\nend\n";
+    Assemble("fontids", listing);
+    if (HasFatalFailure()) return;
+    Do("Create Table Hits (N Integer) File \"" + files.workDir + "/hits.tab\"");
+    Do("Run Application \"" + files.workDir + "/fontids.ksx\"");
+    // Top and the window layer's own Window menu.
+    ASSERT_EQ(TitlesWhen(2).size(), 2u) << "the program's bar is not shown";
+    std::vector<Rect> lines = Drop(0);
+    ASSERT_EQ(lines.size(), 14u) << "Top does not show its fourteen items";
+    // A click on a submenu's line opens it beside: the lines of the new menu.
+    auto open = [&](const Rect& line) {
+        const std::size_t shown = DroppedMenus(desk).size();
+        desk.Click(line.CenterX(), line.CenterY());
+        std::vector<Rect> next;
+        if (!WaitForMenus(desk, shown + 1)) return next;
+        const WindowInfo menu = DroppedMenus(desk).back();
+        next = MenuLines(desk.WaitForStill(menu.area, 150));
+        for (Rect& l : next) l.x += menu.area.x, l.y += menu.area.y;
+        return next;
+    };
+    // The first M, its first L, and Go there.
+    lines = open(lines[3]);
+    ASSERT_EQ(lines.size(), 10u) << "M does not show its ten items";
+    lines = open(lines[0]);
+    ASSERT_EQ(lines.size(), 1u) << "L does not show its item";
+    KeepShot(desk.Shot(), "program-menu-deep");
+    ChooseLine(lines[0]);
+    EXPECT_TRUE(WaitUntil([&] { return Rows() == 1; }, ScaledMs(5000))) << "Go ran nothing";
+    Do("Select Sum(N) From Hits Into Total");
+    Do("Fetch First From Total");
+    EXPECT_EQ(session->Eval("Total.COL1").Text(), "1") << "another procedure ran";
+}
+
 // A shortcut menu takes a program's item: a right click in a browser shows
 // it after the standard ones, choosing it runs the procedure, and once the
 // program removes it again the menu is as it was.

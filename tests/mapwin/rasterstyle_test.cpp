@@ -1,6 +1,6 @@
 // The raster image style window: percent steps of the bars, translucency as a
 // percentage, the zoom limits, the swatch, picking a transparent colour, and
-// OK or Cancel at the end.
+// OK or Cancel at the end, over the picture's own transparency.
 #include "mapwin/rasterstyle.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "dialogs/drawbusy_dlg.h"
 #include "frame/dispatch.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/rasterbind.h"
 
 namespace {
 
@@ -66,21 +67,24 @@ void Done(void* user, int apply) {
 struct ImageStyle : ::testing::Test {
     int tableStorage = 0;
     TableRec* table = reinterpret_cast<TableRec*>(&tableStorage);
+    RasterImageRec image{};  // the table's picture: its transparency, kept without an engine
     RasterDisplayRec display{};
     DoneLog log;
     ImageStyleState* state = nullptr;
     void SetUp() override {
         display.brightness = display.contrast = 50;  // the defaults of a new raster table
         display.alpha = 255;
-        RasterTransparency start{1, 0x112233, 200};
-        RasterRestoreTransparency(table, &start);
-        state = ImageStyleStateNew(table, &display, Done, &log, nullptr);
+        RasterSetTransparency(&image, 1, 0x112233);
+        state = ImageStyleStateNew(table, &image, &display, Done, &log, nullptr);
         ImageStyleCreate(state);
     }
     void TearDown() override {
         if (state) ImageStyleWindowEnd(nullptr, 0, &state);
     }
     void Control(int id, int code = 0, int thumb = 0) { ImageStyleControl(nullptr, &state, id, code, thumb); }
+    std::uint32_t PictureColour() const {
+        return (static_cast<std::uint32_t>(image.colour[0]) << 16) | (image.colour[1] << 8) | image.colour[2];
+    }
 };
 
 TEST_F(ImageStyle, CreationShowsTheValues) {
@@ -112,34 +116,32 @@ TEST_F(ImageStyle, PickingShowsThePromptAndSetsTheSwatch) {
     Control(19);
     EXPECT_EQ(state->picking, 1);
     EXPECT_FALSE(state->controls.text20.empty());
-    ImageStylePick(state, 0x0000FF /* red, blue-green-red */, 12, 30);
+    ImageStylePick(state, 0xFF0000 /* red */, 12, 30);
     EXPECT_EQ(state->picking, 0);
     EXPECT_EQ(state->transparencyOn, 1);
     EXPECT_TRUE(state->controls.check18);
     EXPECT_TRUE(state->controls.text20.empty());
+    // Neutral brightness and contrast: the engine shows the colour as it is.
     EXPECT_EQ(state->controls.swatch, 0xFF0000u);
+    EXPECT_EQ(PictureColour(), 0xFF0000u);
     Control(18);  // transparency off: grey again
     EXPECT_EQ(state->controls.swatch, kImageStyleSwatchGrey);
     EXPECT_FALSE(state->controls.check18);
     ImageStylePick(state, 0x00FF00, 1, 1);  // not picking: ignored
-    EXPECT_EQ(state->pickedColour, 0x0000FF);
+    EXPECT_EQ(state->pickedColour, 0xFF0000);
 }
 
 TEST_F(ImageStyle, CancelAfterPickingRestoresTheTransparency) {
     Control(19);
     ImageStylePick(state, 0x445566, 3, 4);
     Control(22, kScrollPageDown);
-    RasterTransparency now{};
-    RasterGetTransparency(table, &now);
-    EXPECT_EQ(now.colour, 0x445566u);
+    EXPECT_EQ(PictureColour(), 0x445566u);
     Control(5);
     EXPECT_EQ(state, nullptr);
     EXPECT_EQ(log.calls, 1);
     EXPECT_EQ(log.apply, 0);
-    RasterGetTransparency(table, &now);
-    EXPECT_EQ(now.on, 1);
-    EXPECT_EQ(now.colour, 0x112233u);
-    EXPECT_EQ(now.translucency, 200);
+    EXPECT_EQ(image.transparency, 1);
+    EXPECT_EQ(PictureColour(), 0x112233u);
     EXPECT_EQ(display.transparent, 0);  // the display record is left alone
     EXPECT_EQ(display.alpha, 255);
 }
@@ -164,7 +166,7 @@ TEST_F(ImageStyle, TheHandlerTakesControlEvents) {
     PwlEvent event{};
     event.kind = kPwlEvControl;
     event.control.id = 12;
-    event.control.a = kScrollPageUp;
+    event.control.a = 3;  // the window layer's page up
     ImageStyleWindowEventHandler(nullptr, &event, state);
     EXPECT_EQ(state->first, 40);
     event.control.id = 6;
@@ -200,9 +202,7 @@ TEST_F(ImageStyle, ClosingTheWindowDiscardsTheChanges) {
     state = nullptr;  // freed by the window
     EXPECT_EQ(log.calls, 1);
     EXPECT_EQ(log.apply, 0);
-    RasterTransparency now{};
-    RasterGetTransparency(table, &now);
-    EXPECT_EQ(now.colour, 0x112233u);
+    EXPECT_EQ(PictureColour(), 0x112233u);
     EXPECT_EQ(display.brightness, 50);
 }
 

@@ -103,17 +103,21 @@ TEST(GridTheme, InflectClausesThatCannotBeKeptAreRefused) {
 }
 
 // A grid layer's legend frame is titled by what its table records as the
-// legend's title, else by the grid table's name.
+// legend's title (Create Grid records "table by expression"), else by the
+// grid table's name.
 TEST(GridTheme, TheLegendFrameTakesTheTitleTheGridRecords) {
     const struct {
         const char* before;  // statements before the map is made
         const char* table;   // the grid table the map shows
         const char* title;
     } cases[] = {
-        {"", "made", "made"},
+        {"", "made", "Pts by V"},
         {"Metadata Table made SetKey \"\\Legend\\Title\" To \"Heights of made\"\n", "made",
          "Heights of made"},
-        {"Close Table made\nOpen Table \"made\" As heights\n", "heights", "heights"},
+        {"Metadata Table made DropKey \"\\Legend\\Title\"\n", "made", "made"},
+        {"Metadata Table made DropKey \"\\Legend\\Title\"\nClose Table made\nOpen Table \"made\" As "
+         "heights\n",
+         "heights", "heights"},
     };
     for (const auto& c : cases) {
         std::string s = ThemeGridStatements();

@@ -85,6 +85,77 @@ TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The image styles window's swatch shows the transparent colour as the
+// raster engine adjusts it with the picture's brightness: the blue quarter's
+// (40, 60, 210) made 40 % brighter, (142, 162, 255). The preview draws that
+// quarter transparent, so the raw blue shows nowhere in the window.
+TEST_F(RasterOnDesk, TheSwatchShowsTheTransparentColourAsTheEngineAdjustsIt) {
+    if (DeskNotReady()) return;
+    if (!RasterDeskFixtures(options.workDir)) {
+        if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
+        GTEST_SKIP() << "python3-tifffile is missing";
+    }
+    // The table's own styles: brightness 70, the blue transparent.
+    const std::uint32_t blue = (40u << 16) | (60u << 8) | 210u;
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/utm.tab",
+                              "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n"
+                              "  File \"utm.tif\"\n  Type \"RASTER\"\n"
+                              "  (500000,5000000) (0,0) Label \"Point 1\",\n"
+                              "  (502000,5000000) (200,0) Label \"Point 2\",\n"
+                              "  (500000,4999000) (0,100) Label \"Point 3\",\n"
+                              "  (502000,4999000) (200,100) Label \"Point 4\"\n"
+                              "  CoordSys Earth Projection 8, 104, \"m\", 15, 0, 0.9996, 500000, 0\n"
+                              "  Units \"m\"\n  RasterStyle 1 70\n  RasterStyle 4 1\n  RasterStyle 7 " +
+                                  std::to_string(blue) + "\n"));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/swatch.kws",
+                      std::string(kWorkspaceHeader) + "Open Table \"utm.tab\" As Utm\nMap From Utm\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/swatch.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const Rgb kBrightRed{255, 132, 132};
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kBrightRed, im.Bounds(), 3) > 1000; },
+        ScaledMs(20000), &shown);
+    ASSERT_TRUE(shown) << "no brightened picture in the frame\n" << app.Err();
+    desk.WaitForStill(frame.area, 500);
+    const WindowInfo dialog = RasterDeskOpenImageStyles(desk, frame, app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no image styles\n" << app.Err();
+    const Rgb kAdjusted{142, 162, 255}, kRaw{40, 60, 210};
+    bool adjusted = false;
+    const Image now = desk.WaitForPicture(
+        dialog.area, [&](const Image& im) { return CountColour(im, kAdjusted, im.Bounds(), 3) > 100; },
+        ScaledMs(10000), &adjusted);
+    KeepShot(now, "imgstyles-swatch");
+    EXPECT_TRUE(adjusted) << "the swatch does not show the adjusted colour\n" << app.Err();
+    EXPECT_LT(CountColour(now, kRaw, now.Bounds(), 3), 20) << "the swatch shows the colour unadjusted";
+
+    // Pick Colour, then a click on the preview's red quarter: red becomes the
+    // transparent colour (the swatch shows it brightened, the quarter goes
+    // grey) and the blue quarter shows again.
+    const Rect red = BoxOf(now, kBrightRed, now.Bounds(), 3);
+    ASSERT_GT(red.w * red.h, 5000) << "no red quarter in the preview";
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("alt+p"));
+    desk.WaitForStill(dialog.area, 300);
+    desk.Click(dialog.area.x + red.CenterX(), dialog.area.y + red.CenterY());
+    bool picked = false;
+    const Image after = desk.WaitForPicture(
+        dialog.area,
+        [&](const Image& im) {
+            const long reds = CountColour(im, kBrightRed, im.Bounds(), 3);
+            return reds > 100 && reds < 5000 && CountColour(im, kAdjusted, im.Bounds(), 3) > 5000;
+        },
+        ScaledMs(10000), &picked);
+    KeepShot(after, "imgstyles-picked");
+    EXPECT_TRUE(picked) << "the click did not pick red\n" << app.Err();
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // The image styles window keeps the rest of the program from the user while
 // it is open: the frame's menus are greyed until it closes.
 TEST_F(RasterOnDesk, TheImageStylesWindowHoldsTheFrameUntilItCloses) {
