@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/dlgvalues.h"
+#include "commands/thmwizard.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
@@ -23,6 +24,7 @@
 #include "kestrel/runtext.h"
 #include "maptools/scrolling.h"
 #include "mapwin/cartleg.h"
+#include "mapwin/hooks.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
@@ -544,8 +546,19 @@ void CartLegendPropertiesCmd(PwlWindow* window) {
     MapWinRec* legend = CartLegendOfWindow(window);
     if (!legend) return;
     LayerRec* frame = CartLegendSelectedFrame(legend);
+    if (!frame) {
+        CartLegendPropsDialog(window);
+        return;
+    }
     // A theme's frame shows the theme's own legend, whose dialogs belong to the theme.
-    if (!frame || CartLegendFrameIsTheme(frame)) {
+    LayerRec* source = LayerLegendFrameRef(frame);
+    PwlWindow* map = CartLegendSourceWindow(legend);
+    if (source && map && (CartLegendFrameIsTheme(frame) || LayerTableIsContinuousGrid(source))) {
+        if (auto notify = MapWinGetHooks()->legendNotify) notify(map, 1);
+        ThemePropsFromWindow(map, MapWinFromWindow(map), source, 1, window);
+        return;
+    }
+    if (CartLegendFrameIsTheme(frame)) {
         CartLegendPropsDialog(window);
         return;
     }

@@ -985,6 +985,97 @@ TEST_F(BrowserOnDesk, ColumnKeysMoveAcrossAndTheOptionsDialogTurnsTheGridOff) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A value still being typed into a cell when a program commits the table is
+// written with the commit: the browser ends the edit first.
+TEST_F(BrowserOnDesk, ACommitWritesTheValueStillBeingTypedInACell) {
+    ORV_REQUIRE_BUS_TOOLS();
+    ASSERT_TRUE(RunStatements(std::string(kWorkspaceHeader) + ThreeTowns("towns.tab"), options).Succeeded());
+    RunOptions o = options;
+    o.display = desk.Display();
+    AutomationSession s(o);
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+    WindowInfo frame = desk.WaitForTitle("Orvane", s.Program().Pid());
+    ASSERT_NE(frame.id, 0u) << s.Program().Err();
+    ASSERT_TRUE(s.Do("Open Table \"" + options.workDir + "/towns.tab\"").ok) << s.Program().Err();
+    ASSERT_TRUE(s.Do("Browse * From Towns").ok) << s.Program().Err();
+    Found f;
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 5; },
+        ScaledMs(15000), &shown);
+    ASSERT_TRUE(shown) << "no browser\n" << s.Program().Err();
+    const Image before = desk.WaitForStill(frame.area);
+    ASSERT_TRUE(FindBrowser(before, &f));
+    // The second row's Pop cell, typed over and left open.
+    const int rowTop = f.lines[f.lines.size() - 4], rowHeight = f.lines[f.lines.size() - 3] - rowTop;
+    const Rect cell{f.edges[1] + 2, rowTop + rowHeight + 2, f.edges[2] - f.edges[1] - 4, rowHeight - 3};
+    desk.Click(frame.area.x + cell.CenterX(), frame.area.y + cell.CenterY());
+    desk.WaitForStill(frame.area);
+    desk.Type("98765");
+    ASSERT_TRUE(WaitForArea(frame, before, cell, false)) << "the typing does not show";
+    ASSERT_TRUE(s.Do("Commit Table Towns").ok) << s.Program().Err();
+    RunResult read =
+        RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + options.workDir +
+                      "/towns.tab\" As Back\nFetch Rec 2 From Back\nPrint \"pop \" & Back.Pop\n");
+    ASSERT_TRUE(read.Succeeded()) << read.Describe();
+    EXPECT_NE(read.out.find("pop 98765"), std::string::npos) << read.Describe();
+    s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(false));
+    s.Finish();
+}
+
+// Every cell of these columns shows a new random number each time it is
+// drawn, so what a scroll kept on the screen is told apart from what it drew
+// again: a move of one column sideways moves the columns that stay in view
+// as they were, and draws only the one that came in.
+TEST_F(BrowserOnDesk, ASidewaysScrollMovesThePixelsAndDrawsOnlyTheNewColumn) {
+    std::string columns;
+    for (int c = 1; c <= 20; ++c) columns += std::string(c > 1 ? ", " : "") + "Rnd(1) + " + std::to_string(c);
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = OpenStatements(&app, "sideways",
+                                      "Create Table Towns (Name Char (10)) File \"towns.tab\"\n"
+                                      "Insert Into Towns Values (\"Arden\")\n"
+                                      "Insert Into Towns Values (\"Bree\")\n"
+                                      "Insert Into Towns Values (\"Carn\")\n"
+                                      "Commit Table Towns\n"
+                                      "Browse " +
+                                          columns + " From Towns\n",
+                                      5, &f, &shot);
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    ASSERT_GE(f.edges.size(), 4u);
+    const int width = f.edges[1] - f.edges[0], top = f.lines[0], bottom = f.lines.back() + 1;
+    // The first column's title, which a move of the columns changes.
+    const Rect title{f.edges[0] + 2, f.lines[0] + 2, width - 4, f.lines[1] - f.lines[0] - 3};
+    desk.Click(frame.area.x + (f.edges[1] + f.edges[2]) / 2, frame.area.y + (f.lines[0] + f.lines[1]) / 2);
+    const Image before = desk.WaitForStill(frame.area);
+    // Two pictures of the same columns: the cells differ once they were drawn again.
+    ASSERT_TRUE(FindBrowser(before, &f));
+    // Up to the last column in view, which may be cut at the data's right.
+    const int kept = f.edges[f.edges.size() - 2] - f.edges[1];
+    ASSERT_GT(kept, 0);
+    desk.Key("Right");
+    ASSERT_TRUE(WaitForArea(frame, before, title, false)) << "Right did not move a column on\n" << app.Err();
+    const Image after = desk.WaitForStill(frame.area);
+    KeepShot(after, "browser-sideways");
+    const Image was = before.Crop(Rect{f.edges[1], top, kept, bottom - top});
+    const Image now = after.Crop(Rect{f.edges[0], top, kept, bottom - top});
+    EXPECT_EQ(0, CountDiffering(was, now, {}, 40)) << "the columns kept in view were drawn again";
+    // The column that came into view at the right was drawn.
+    Found moved;
+    ASSERT_TRUE(FindBrowser(after, &moved));
+    long ink = 0;
+    const int lastLeft = moved.edges[moved.edges.size() - 2];
+    for (int y = moved.lines[2] + 2; y < moved.lines[3] - 1; ++y)
+        for (int x = lastLeft + 2; x < moved.edges.back() - 1; ++x) ink += Dark(after, x, y) ? 1 : 0;
+    EXPECT_GT(ink, 10) << "the column that came into view is empty";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // The Info window, shown beside a browser: many pixels of the frame changed
 // outside the browser's grid, or a window of its title.
 bool InfoShown(XDesk& desk, const WindowInfo& frame, const Image& before, const Found& f, long pid) {
