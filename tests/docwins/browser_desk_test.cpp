@@ -1026,6 +1026,53 @@ TEST_F(BrowserOnDesk, ACommitWritesTheValueStillBeingTypedInACell) {
     s.Finish();
 }
 
+// Query > Find with a browser in front: the row found comes into view.
+TEST_F(BrowserOnDesk, FindBringsTheRowFoundIntoView) {
+    std::string make =
+        "Create Table Places (Name Char (10), Code Integer) File \"places.tab\"\n"
+        "Create Map For Places CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n";
+    for (int i = 1; i <= 300; ++i)
+        make += "Insert Into Places (Name, Code, Obj) Values (\"P" + std::to_string(i) + "\", " +
+                std::to_string(i) + ", CreatePoint(" + std::to_string(i * 3) + ", 500))\n";
+    // A table closed after the browser opened brings the menus up to date with it.
+    make +=
+        "Commit Table Places\nCreate Index On Places (Name)\nFind Using Places (Name)\nBrowse * From Places\n"
+        "Create Table Other (Name Char (4)) File \"other.tab\"\nClose Table Other\n";
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = OpenStatements(&app, "find", make, 5, &f, &shot);
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    // The first row's name cell, which shows another name once the view moved.
+    const int rowTop = f.lines[2];
+    const Rect cell{f.edges[0] + 2, rowTop + 2, f.edges[1] - f.edges[0] - 4, f.lines[3] - rowTop - 3};
+    const Image before = desk.WaitForStill(frame.area);
+    // Query > Find, the browser in front.
+    ASSERT_TRUE(DropMenuByKey(
+        desk,
+        [&] {
+            desk.Click(frame.area.x + f.buttonX, frame.area.y + (f.lines[0] + f.lines[1]) / 2);
+            desk.WaitForStill(frame.area, 200);
+        },
+        "alt+q"))
+        << "no Query menu";
+    ASSERT_TRUE(desk.Key("f"));
+    WindowInfo match = desk.WaitForTitle("Find", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(match.id, 0u) << "no Find dialog\n" << app.Err();
+    desk.WaitForStill(match.area);
+    desk.Activate(match.id);
+    ASSERT_TRUE(desk.Type("P250"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == match.id; }, ScaledMs(10000)))
+        << "P250 was not found\n"
+        << app.Err();
+    EXPECT_TRUE(WaitForArea(frame, before, cell, false)) << "the browser did not move to the row found\n"
+                                                         << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // Every cell of these columns shows a new random number each time it is
 // drawn, so what a scroll kept on the screen is told apart from what it drew
 // again: a move of one column sideways moves the columns that stay in view

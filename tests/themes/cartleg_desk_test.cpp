@@ -164,6 +164,47 @@ TEST_F(LegendOnDesk, TheFrameStyleDialogListsEachEntryWithItsSample) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A double click on a theme's frame opens the theme's settings, not the
+// legend window's properties.
+TEST_F(LegendOnDesk, ADoubleClickOnAThemesFrameOpensTheThemesSettings) {
+    if (DeskNotReady()) return;
+    const Rgb blue{0, 0, 255};
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/ranges.kws",
+        std::string(kWorkspaceHeader) +
+            "Create Table Patches (Name Char (8), A Float) File \"patches.tab\"\n"
+            "Create Map For Patches CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\nDim o As Object\n"
+            "Create Region Into Variable o 1 4 (10, 10) (40, 10) (40, 40) (10, 40)\n"
+            "Insert Into Patches (Name, A, Obj) Values (\"low\", 1, o)\n"
+            "Create Region Into Variable o 1 4 (60, 10) (90, 10) (90, 40) (60, 40)\n"
+            "Insert Into Patches (Name, A, Obj) Values (\"high\", 20, o)\n"
+            "Commit Table Patches\nMap From Patches\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Create Cartographic Legend From Window FrontWindow() Frame From Layer 1\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"ranges.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    bool shown = false;
+    Image shot = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, blue, LegendArea(now), 6) > 40; }, 20000,
+        &shown);
+    shot = desk.WaitForStill(frame.area);
+    ASSERT_TRUE(shown) << "no legend with the theme's swatches\n" << app.Err();
+    const Rect swatch = BoxOf(shot, blue, LegendArea(shot), 6);
+    desk.DoubleClick(frame.area.x + swatch.CenterX(), frame.area.y + swatch.CenterY());
+    WindowInfo dialog = desk.WaitForTitle("Modify Thematic Map", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no theme settings\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area, 200), "cartleg-theme-settings");
+    desk.Activate(dialog.id);
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, 3000);
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(LegendOnDesk, CreateLegendThroughItsThreeSteps) {
     if (DeskNotReady()) return;
     ASSERT_TRUE(WriteExampleMap("map.kws", ""));
