@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "commands/dlgvalues.h"
+#include "commands/thmwizard.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/listview.h"
 #include "dialogs/styledlg.h"
+#include "draw/draw.h"
 #include "frame/help.h"
 #include "frame/winreg.h"
 #include "geometry/styleclause.h"
@@ -23,10 +26,14 @@
 #include "kestrel/runtext.h"
 #include "maptools/scrolling.h"
 #include "mapwin/cartleg.h"
+#include "mapwin/hooks.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
+#include "mapwin/symbol.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_views.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
@@ -205,21 +212,98 @@ struct CartStyleRun {
     PenStyle offered{1, 2, 0, 0};
     int selected = -1;
     bool ok = false;
+    LayerRec* frame = nullptr;
+    std::vector<std::int32_t> images;  // each entry's picture in the list's images (-1 none)
 };
+
+// The sample pictures of the entries: 48 x 32 each.
+constexpr int kCartSampleWidth = 48, kCartSampleHeight = 32;
+
+void CartSampleImageSymbol(PwlWindow* s, SymbolStyle symbol) {
+    symbol.size = static_cast<std::int16_t>(std::min<int>(symbol.size, 24));
+    const PwlRect box{0, 8, kCartSampleHeight, 40};
+    DrawSymbolInRect(s, &box, &symbol);
+}
+
+void CartSampleImageLine(PwlWindow* s, const PenStyle& pen) {
+    DrawSetPen(s, &pen);
+    const PwlPoint line[2] = {{16, 8}, {16, 40}};
+    DrawOpenPolyline(s, line, 2);
+}
+
+void CartSampleImageRegion(PwlWindow* s, const BrushStyle& brush, const PenStyle& pen) {
+    const PwlRect clip{0, 0, kCartSampleHeight, kCartSampleWidth};
+    pwl_win_set_clip(s, &clip);
+    DrawSetBrush(s, &brush);
+    DrawSetPen(s, &pen);
+    const PwlRect box{7, 10, 25, 38};
+    DrawRectangle(s, &box);
+    pwl_win_set_clip(s, nullptr);
+}
+
+void CartSampleImageCollection(PwlWindow* s, const MapObject& o) {
+    const auto& c = o.u.collection;
+    if (c.region) CartSampleImageRegion(s, c.region->brush, c.region->pen);
+    if (c.polyline) CartSampleImageLine(s, c.polyline->pen);
+    if (c.multipoint) CartSampleImageSymbol(s, c.multipoint->u.multipoint.symbol);
+}
+
+// The list's images, one per entry row of the frame in row order; an entry
+// of another kind has none.
+void CartStyleImageList(PwlWindow* list, LayerRec* frame, std::vector<std::int32_t>* images) {
+    images->clear();
+    pwl_view_add_image(list, nullptr, 0, 0);
+    const std::int32_t n = CartLegendCountStyles(frame);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kCartSampleWidth * kCartSampleHeight));
+    for (std::int32_t i = 1; i <= n; ++i) {
+        std::int32_t image = -1;
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        PwlWindow* s = CartLegendFrameStyleRow(frame, i, &o)
+                           ? pwl_surface_create(kCartSampleWidth, kCartSampleHeight)
+                           : nullptr;
+        if (s) {
+            bool drawn = true;
+            switch (o.kind) {
+                case kObjPoint:
+                    CartSampleImageSymbol(s, o.u.point.symbol);
+                    break;
+                case kObjLine:
+                case kObjPolyline:
+                    CartSampleImageLine(s, o.pen);
+                    break;
+                case kObjRect:
+                case kObjRegion:
+                    CartSampleImageRegion(s, o.brush, o.pen);
+                    break;
+                case kObjCollection:
+                    CartSampleImageCollection(s, o);
+                    break;
+                default:
+                    drawn = false;
+                    break;
+            }
+            if (drawn && pwl_surface_pixels(s, pixels.data(), static_cast<std::int32_t>(pixels.size())))
+                image = pwl_view_add_image(list, pixels.data(), kCartSampleWidth, kCartSampleHeight);
+            pwl_surface_destroy(s);
+        }
+        ObjFreeData(&o);
+        images->push_back(image);
+    }
+}
 
 void CartStyleFillList(PwlWindow* d, CartStyleRun* r) {
     PwlWindow* list = pwl_ctl_get(d, 80);
     if (!list) return;
-    pwl_list_suspend(list);
-    pwl_list_clear(list);
-    for (const CartStyleEntryData& e : r->edited.entries) {
-        std::string shown = e.label;
+    CtlListClear(d, 80);
+    for (std::size_t i = 0; i < r->edited.entries.size(); ++i) {
+        std::string shown = r->edited.entries[i].label;
         for (char& ch : shown)
             if (ch == '\n') ch = ' ';
-        pwl_list_insert(list, -1, shown.c_str());
+        CtlListAppend(d, 80, shown.c_str(), i < r->images.size() ? r->images[i] : -1);
     }
-    if (r->selected >= 0 && r->selected < pwl_list_count(list)) pwl_list_select(list, r->selected, 1);
-    pwl_list_resume(list);
+    if (r->selected >= 0 && r->selected < CtlListCount(d, 80)) CtlListSelect(d, 80, r->selected);
+    CtlListUpdate(d, 80);
 }
 
 void CartStyleShow(PwlWindow* d, CartStyleRun* r) {
@@ -263,6 +347,13 @@ std::int32_t CartStyleDlgCallback(PwlWindow* d, PwlEvent* e) {
         DlgLimitText(d, 30, 256);
         DlgLimitText(d, 90, 256);
         r->selected = r->edited.entries.empty() ? -1 : 0;
+        PwlWindow* list = pwl_ctl_get(d, 80);
+        if (!list || !CtlListSetColumn(d, 80, 0, "")) {
+            // Without its list the dialog has nothing to show.
+            pwl_win_destroy(d);
+            return 1;
+        }
+        CartStyleImageList(list, r->frame, &r->images);
         CartStyleFillList(d, r);
         CartStyleShow(d, r);
         CartStyleShowEntry(d, r);
@@ -298,10 +389,29 @@ std::int32_t CartStyleDlgCallback(PwlWindow* d, PwlEvent* e) {
             break;
         }
         case 80: {
-            CartStyleTakeEntry(d, r);
-            PwlWindow* list = pwl_ctl_get(d, 80);
-            r->selected = list ? pwl_list_first_selected(list) : -1;
-            CartStyleShowEntry(d, r);
+            PwlNotify* n = e->control.notify;
+            std::int32_t index = -1;
+            if (!n) return 1;
+            if (CtlListNotifySelChange(d, 80, n, &index)) {
+                CartStyleTakeEntry(d, r);
+                r->selected = index;
+                CartStyleShowEntry(d, r);
+            } else if (CtlListNotifyDblClick(d, 80, n, nullptr)) {
+                if (r->selected >= 0) CtlListEditLabel(d, 80, r->selected);
+            } else if (n->code == PWLN_LVN_ENDLABELEDIT) {
+                char label[257] = {};
+                if (CtlListNotifyEndEdit(d, 80, n, label, sizeof label, &index) && index >= 0 &&
+                    index < static_cast<std::int32_t>(r->edited.entries.size())) {
+                    CartStyleEntryData& entry = r->edited.entries[static_cast<std::size_t>(index)];
+                    if (entry.label != label) {
+                        entry.label = label;
+                        entry.changed = true;
+                        r->selected = index;
+                        CartStyleFillList(d, r);
+                        CartStyleShowEntry(d, r);
+                    }
+                }
+            }
             return 1;
         }
         case 90:
@@ -508,6 +618,7 @@ void CartLegendStyleDialog(PwlWindow* window, LayerRec* frame) {
     if (r.offered.pattern == 1) r.offered = prefs.border;
     if (r.offered.pattern == 1) r.offered = PenStyle{1, 2, 0, 0};
     r.edited = r.initial;
+    r.frame = frame;
     auto s = [](MessageId id) { return std::string(LoadResString(id)); };
     const std::string caption = s(kStrLegendStyleCaption), title = s(kStrLegendFrameTitle),
                       sub = s(kStrLegendFrameSubtitle), border = s(kStrLegendBorder),
@@ -525,7 +636,7 @@ void CartLegendStyleDialog(PwlWindow* window, LayerRec* frame) {
         DialogDef(kPwlCtlPushButton, 42, 62, 56, 140, pen.c_str(), 60),
         DialogDef(kPwlCtlText, 62, 8, 72, 100, entries.c_str(), 81),
         DialogDef(kPwlCtlPushButton, 60, 206, 74, 280, font.c_str(), 70),
-        DialogDef(kPwlCtlListBox, 76, 8, 140, 140, "", 80),
+        DialogDef(kPwlCtlListView, 76, 8, 140, 140, "", 80),
         DialogDef(kPwlCtlEdit, 76, 146, 140, 280, "", 90),
         DialogDef(kPwlCtlPushButton, 148, 8, 162, 58, "OK", 1, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 148, 64, 162, 114, cancel.c_str(), 2),
@@ -544,8 +655,19 @@ void CartLegendPropertiesCmd(PwlWindow* window) {
     MapWinRec* legend = CartLegendOfWindow(window);
     if (!legend) return;
     LayerRec* frame = CartLegendSelectedFrame(legend);
+    if (!frame) {
+        CartLegendPropsDialog(window);
+        return;
+    }
     // A theme's frame shows the theme's own legend, whose dialogs belong to the theme.
-    if (!frame || CartLegendFrameIsTheme(frame)) {
+    LayerRec* source = LayerLegendFrameRef(frame);
+    PwlWindow* map = CartLegendSourceWindow(legend);
+    if (source && map && (CartLegendFrameIsTheme(frame) || LayerTableIsContinuousGrid(source))) {
+        if (auto notify = MapWinGetHooks()->legendNotify) notify(map, 1);
+        ThemePropsFromWindow(map, MapWinFromWindow(map), source, 1, window);
+        return;
+    }
+    if (CartLegendFrameIsTheme(frame)) {
         CartLegendPropsDialog(window);
         return;
     }

@@ -15,6 +15,7 @@
 #include "commands/objinfo.h"
 #include "commands/projchooser.h"
 #include "commands/rasterwin.h"
+#include "commands/thmwizard.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "frame/appinit.h"
@@ -27,6 +28,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/windows.h"
 #include "mapwin/hooks.h"
+#include "mapwin/maprec.h"
 #include "raster/hooks.h"
 #include "res/msgids.h"
 
@@ -111,6 +113,9 @@ void CommandsStart() {
     FrameSetDefaultHandler(CommandsDefaultEventHandler);
     MapWinHooks map = *MapWinGetHooks();
     map.dispatchCommand = FromFrame;
+    map.themeProperties = [](PwlWindow* w, LayerRec* layer) {
+        return ThemePropsFromWindow(w, MapWinFromWindow(w), layer, 0, nullptr);
+    };
     map.chooseCoordSys = [](CoordSysRec* rec) { return ProjChooseForSystem(rec, 1, nullptr); };
     MapWinSetHooks(&map);
     KestrelHooks language = *KestrelGetHooks();
@@ -157,6 +162,7 @@ void CommandsStop() {
     FrameSetDefaultHandler(nullptr);
     MapWinHooks map = *MapWinGetHooks();
     map.dispatchCommand = nullptr;
+    map.themeProperties = nullptr;
     map.chooseCoordSys = nullptr;
     MapWinSetHooks(&map);
     KestrelHooks language = *KestrelGetHooks();

@@ -906,7 +906,7 @@ void FindShowResult(GeocodeOptions* o) {
     static_assert(sizeof(DatumRec) <= sizeof(NotifyEvent::objectInfo),
                   "the datum travels in the object block");
     NotifyEvent row{};
-    row.code = 6;
+    row.code = kNotifyShowRow;
     row.sender = sender;
     row.row = static_cast<std::int32_t>(o->matchedRow);
     NotifyTableFamily(o->searchTable, &row);

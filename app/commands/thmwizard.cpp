@@ -1641,27 +1641,64 @@ Flag16 ThemeModifyCommand(PwlWindow* window, MapWinRec* map) {
 
 Flag16 ThemeModifyLayer(PwlWindow* window, MapWinRec* map, std::int32_t layerIndex) {
     LayerRec* layer = map ? LayerListNth(&map->content->layers, layerIndex) : nullptr;
-    if (!layer) return 0;
-    ThemeLayerChoice choice{map};
-    choice.chosen = layerIndex;
+    return layer ? ThemePropsFromWindow(window, map, layer, 0, nullptr) : 0;
+}
+
+namespace {
+
+// The border of a theme's frame changed from its cartographic legend: the frame takes it.
+void CartFrameAlterRun(PwlWindow* legendWindow, MapWinRec* legend, LayerRec* frame, const PenStyle& pen) {
+    const std::int32_t id = CartLegendFrameLayerIndex(legend, frame) + 1;
+    char clause[kStyleClauseSize] = {};
+    PenClauseText(pen, clause, sizeof clause);
+    const std::string text = "Alter Cartographic Frame Window " +
+                             std::to_string(static_cast<unsigned long>(MapSysIdOf(legendWindow))) + " Id " +
+                             std::to_string(static_cast<unsigned long>(id)) + " Border " + clause;
+    RunStatementText(text.c_str(), 1);
+}
+
+}  // namespace
+
+Flag16 ThemePropsFromWindow(PwlWindow* window, MapWinRec* map, LayerRec* layer, int fromLegend,
+                            PwlWindow* legendWindow) {
+    if (!map || !layer) return 0;
+    std::int32_t layerIndex = 0;
+    for (LayerRec* l = map->content->layers.first; l && l != layer; l = l->next) ++layerIndex;
     // A grid's theme is its inflections and colour settings.
-    if (LayerTableIsContinuousGrid(layer)) return GridLookDialog(window, choice.chosen);
+    if (LayerTableIsContinuousGrid(layer)) return GridLookDialog(window, layerIndex);
     if (!layer->theme) return 0;
     ThmWizardRec w;
     w.window = window;
     w.map = map;
     w.cartLegend = -1;
     w.templateChanged = 0;
-    w.layerIndex = choice.chosen;
+    w.layerIndex = layerIndex;
     MapWinGetZoomInfo(map, &w.zoom);
     w.theme = ThmClone(layer->theme);
     if (!w.theme) return 0;
+    MapWinRec* legend = fromLegend ? CartLegendOfWindow(legendWindow) : nullptr;
+    LayerRec* frame = nullptr;
+    PenStyle kept{};
+    if (legend) {
+        w.fromCartLegend = 1;
+        w.cartLegend = MapSysIdOf(legendWindow);
+        CartDefaultFrame prefs;
+        CartLegendPrefsDefaults(&prefs);
+        w.framePen = prefs.border;
+        if (MapWinFindLayerByFrameRef(legend, layer, &frame) && frame)
+            CartLegendFrameBorderPen(frame, &w.framePen);
+        kept = w.framePen;
+    }
     Flag16 ok = ThemeWizardPrepare(&w);
     if (ok && gThmWizExit == kWizFinish && w.settingsConfirmed && w.changedResult &&
         CommandWindowStillOpen(window)) {
-        ok = ThemeApplySettings(window, choice.chosen, w.theme, 0) &&
-             ThemeLegendRebuild(window, choice.chosen, w.theme, 0);
+        ok = ThemeApplySettings(window, layerIndex, w.theme, 0) &&
+             ThemeLegendRebuild(window, layerIndex, w.theme, 0);
     }
+    if (ok && legend && frame && gThmWizExit == kWizFinish && CommandWindowStillOpen(legendWindow) &&
+        (kept.width != w.framePen.width || kept.pattern != w.framePen.pattern ||
+         kept.extra != w.framePen.extra || kept.colour != w.framePen.colour))
+        CartFrameAlterRun(legendWindow, legend, frame, w.framePen);
     ThmFreeHandle(&w.theme);
     return ok;
 }

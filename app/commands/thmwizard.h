@@ -33,6 +33,7 @@ struct ThmWizardRec {
     PenStyle framePen{1, 1, 0, 0};
     std::int16_t settingsConfirmed = 0;
     std::int16_t legendChanged = 0;
+    std::int16_t fromCartLegend = 0;  // opened from a theme's frame in its cartographic legend
     ThemeRec* saved = nullptr;
 };
 
@@ -51,6 +52,10 @@ Flag16 ThemeLegendRebuild(PwlWindow* window, int layerIndex, ThemeRec* theme, in
 Flag16 ThemeModifyCommand(PwlWindow* window, MapWinRec* map);
 // The settings of the theme of layer `layerIndex` (from 0), or a grid's colours.
 Flag16 ThemeModifyLayer(PwlWindow* window, MapWinRec* map, std::int32_t layerIndex);
+// The settings of a theme layer of a map; from its cartographic legend
+// (fromLegend, the legend window) the frame takes a border changed there.
+Flag16 ThemePropsFromWindow(PwlWindow* window, MapWinRec* map, struct LayerRec* layer, int fromLegend,
+                            PwlWindow* legendWindow);
 // The one layer whose theme can be modified; -1 when none or more than one.
 std::int32_t ThemeSingleLegendLayer(const struct LayerList* layers);
 // The index of the n-th such layer; -1 past the last.

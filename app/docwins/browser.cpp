@@ -282,13 +282,24 @@ void BrowserScroll(PwlWindow* window, BrowserRec* rec, int direction, int step, 
     } else {
         if (target == rec->firstColumn) return;
         const std::int32_t oldFirst = rec->firstColumn, oldLast = rec->lastColumn;
-        const double shift = BrowserColumnSpan(rec, oldFirst, target);
+        const int oldLeft = rec->dataLeft, oldRight = rec->dataRight;
+        // Whole pixels, so that the columns kept in view land where the moved pixels do.
+        const int dx = static_cast<int>(std::lround(BrowserColumnSpan(rec, oldFirst, target)));
         rec->firstColumn = target;
         BrowserFitToClient(window, rec);
-        BrowserShiftColumnEdges(rec, shift, oldFirst, oldLast);
+        BrowserShiftColumnEdges(rec, dx, oldFirst, oldLast);
         BrowserLayoutColumns(rec);
         BrowserUpdateScrollBars(window, rec);
-        BrowserSysInvalidateAll(window);
+        if (dx != 0 && std::abs(dx) < oldRight - oldLeft) {
+            // The window layer draws the columns that came into view.
+            BrowserSysScrollPixels(window, rec->dataLeft, 0, w, rec->dataBottom + 2, dx, 0);
+            // The data's outline moved with the pixels, and the page beyond
+            // the last column follows the new data right.
+            if (dx > 0) Invalidate(window, oldLeft + dx - 2, 0, oldLeft + dx + 3, h);
+            Invalidate(window, std::min(oldRight + std::min(dx, 0), rec->dataRight) - 2, 0, w, h);
+        } else {
+            BrowserSysInvalidateAll(window);
+        }
     }
     BrowserPlaceEditor(window, rec, 0);
     BrowserUpdateStatusText(window, rec);

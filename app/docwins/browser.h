@@ -240,6 +240,8 @@ void BrowserUpdateCursor(PwlWindow* window, BrowserRec* rec);
 int BrowserMouseEvent(PwlWindow* window, const BrowserEvent* event, BrowserRec* rec);
 int BrowserKeyEvent(PwlWindow* window, const BrowserEvent* event, BrowserRec* rec);
 void BrowserNotify(PwlWindow* window, NotifyEvent* notification, BrowserRec* rec);
+// Scrolls to the row that shows row `baseRow` of the table's base, keeping the first column.
+void BrowserShowTableRow(PwlWindow* window, BrowserRec* rec, std::int32_t baseRow);
 
 // ---- selection and editing ----
 // A click on a row button or with the selection tool: mode 0 replaces, 1

@@ -694,9 +694,33 @@ void BrowserNotify(PwlWindow* window, NotifyEvent* n, BrowserRec* rec) {
         case kNotifyTableRenamed:
             BrowserSysSetTitle(window, rec->table->alias);
             break;
+        case kNotifyEditBegins:
+            // A commit or a rollback is about to run: what is typed is written first, or dropped.
+            if (rec->editor) BrowserEndEdit(window, rec, n->shortValue ? 1 : 0);
+            break;
+        case kNotifyShowRow:
+            if (!n->sender || n->sender == window) BrowserShowTableRow(window, rec, n->row);
+            break;
+        case kNotifyPrintSettings:
+            // The printer's fonts may measure otherwise now.
+            if (!n->sender || n->sender == window) BrowserRefreshFont(window, rec);
+            break;
         default:
             break;
     }
+}
+
+void BrowserShowTableRow(PwlWindow* window, BrowserRec* rec, std::int32_t baseRow) {
+    if (!rec || !rec->table || baseRow < 1) return;
+    std::int32_t row = TableFindDerivedRow(rec->table, baseRow, nullptr);
+    if (row < 1) return;
+    if (!rec->rowOrder.empty()) {
+        const auto at = std::find(rec->rowOrder.begin(), rec->rowOrder.end(), row);
+        if (at == rec->rowOrder.end()) return;
+        row = static_cast<std::int32_t>(at - rec->rowOrder.begin()) + 1;
+    }
+    BrowserSetScroll(window, rec, rec->firstColumn, row);
+    NotifyWindowChanged(window);
 }
 
 void BrowserUpdateCursor(PwlWindow* window, BrowserRec* rec) {

@@ -285,6 +285,18 @@ void LysHooks(int on) {
     MapToolsHooks m = *MapToolsGetHooks();
     m.layoutSearchStep = on ? &LayoutSearchStep : nullptr;
     MapToolsSetHooks(&m);
+    // The drawing tools put what they draw on the page, in its twips.
+    static const ToolTargetKindOps kLayoutTarget{
+        [](PwlWindow* w) {
+            LayoutRec* layout = LayoutFromWindow(w);
+            return layout ? layout->table : nullptr;
+        },
+        [](PwlWindow* w) -> const CoordTransform* {
+            LayoutRec* layout = LayoutFromWindow(w);
+            return layout && layout->table ? &layout->display : nullptr;
+        },
+    };
+    ToolTargetKindRegister(kWinKindLayout, on ? &kLayoutTarget : nullptr);
 }
 
 }  // namespace

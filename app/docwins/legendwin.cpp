@@ -28,6 +28,7 @@
 #include "frame/wsdocs.h"
 #include "frame/wssave.h"
 #include "kestrel/wsave.h"
+#include "mapwin/hooks.h"
 #include "mapwin/mapdraw.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
@@ -718,6 +719,20 @@ Flag16 LegendWinExport(PwlWindow* window, PwlWindow* device) {
     return 1;
 }
 
+void LegendEntryEdit(PwlWindow*, LegendWinRecord* rec, int v) {
+    // A source without legends has nothing whose properties could change.
+    if (!WinHasLegendContent(rec->source)) {
+        ReportError(kSevError, kMsgLegendNothingToModify);
+    } else if (GraphRec* g = LegWinSourceGraph(rec)) {
+        GraphLegendDialog(rec->source, g);
+    } else if (IsWindowOfKind(rec->source, kWinKindMap)) {
+        // The content is drawn enlarged as the map draws its styles.
+        const double factor = LegendWinSourceScale(rec);
+        LayerRec* layer = LegendWinLayerAt(rec, factor > 0 ? static_cast<int>(v / factor) : v);
+        if (auto dialog = MapWinGetHooks()->themeProperties; layer && dialog) dialog(rec->source, layer);
+    }
+}
+
 LayerRec* LegendWinLayerAt(const LegendWinRecord* rec, int v) {
     if (!rec || rec->legendCount <= 0) return nullptr;
     for (std::int32_t i = 0; i < rec->legendCount; ++i)
@@ -758,14 +773,8 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
         case kPwlEvMouseDouble: {
             const WindowRec* r = WinGetRecord(window);
             if (WinIsBusyKind(window) || (r && r->readOnly)) return;
-            // A source without legends has nothing whose properties could change.
-            if (!WinHasLegendContent(rec->source)) {
-                ReportError(kSevError, kMsgLegendNothingToModify);
-                ErrFlush(1);
-            } else if (GraphRec* g = LegWinSourceGraph(rec)) {
-                GraphLegendDialog(rec->source, g);
-                ErrFlush(1);
-            }
+            LegendEntryEdit(window, rec, event->mouse.v + rec->scroll.v);
+            ErrFlush(1);
             return;
         }
         case kPwlEvVScroll:

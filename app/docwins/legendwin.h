@@ -104,5 +104,8 @@ Flag16 LegendWinExport(PwlWindow* window, PwlWindow* device);
 // The layer whose legend lies at a content height (the last one below them
 // all); null without legends.
 LayerRec* LegendWinLayerAt(const LegendWinRecord* rec, int v);
+// A double click at content height `v`: the properties of the theme whose
+// legend lies there, or of a graph's legend; a report when the source has none.
+void LegendEntryEdit(PwlWindow* window, LegendWinRecord* rec, int v);
 
 void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record);

@@ -16,6 +16,7 @@ enum NotifyCode : int32_t {
     kNotifyTableLeaving = 2,
     kNotifyQueryChanged = 3,
     kNotifyMenusRebuilt = 4,
+    kNotifyShowRow = 6,  // a row of the table (`row`) to be brought into view
     kNotifyTableData = 8,
     kNotifyColumnValues = 9,
     kNotifyEditBegins = 10,

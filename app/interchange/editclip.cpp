@@ -125,7 +125,69 @@ Flag16 ClipLoadObjects(std::vector<MapObject>* objects) {
 
 // The transform from the copied objects' system to the target's; 0 when the
 // objects go in as they were stored (no usable "OVcs", reported).
-Flag16 ClipPasteTransform(const CoordSysRec& target, CoordTransform* t, bool* placeable) {
+// Objects of systems that do not meet go on a layout's page as they showed
+// on the screen they were copied from: their box of that screen's size in
+// the middle of the layout's view, not before the page's corner.
+void ClipLayoutPlacement(const ClipCoordSys& cs, const CoordSysRec& source, const CoordSysRec& target,
+                         PwlWindow* window, CoordTransform* t) {
+    LayoutRec* layout = LayoutFromWindow(window);
+    const IntRect client = LayoutViewArea(window, layout);
+    IntRect data = cs.data, view = cs.view;
+    RectNormalize(&data);
+    RectNormalize(&view);
+    const std::int32_t w = view.x2 - view.x1, h = view.y2 - view.y1;
+    std::int32_t left = client.x1 + ((client.x2 - client.x1) - w) / 2;
+    std::int32_t top = client.y1 + ((client.y2 - client.y1) - h) / 2;
+    const DPoint rawOrigin{0, 0};
+    IntPoint origin{}, originPixel{};
+    CSysRawUnitsToInt(&rawOrigin, &origin, &target, 1);
+    XformDataToViewPoints(&layout->display, &origin, &originPixel, 1);
+    left = std::max(left, originPixel.x);
+    top = std::max(top, originPixel.y);
+    // The box's top-left and bottom-right corners as the layout's own coordinates.
+    const IntPoint pixels[2] = {{left, top}, {left + w, top + h}};
+    IntPoint page[2] = {};
+    XformViewToDataPoints(&layout->display, pixels, page, 2);
+    // The copied box's west-north and east-south corners, and the scales
+    // that bring the one box onto the other.
+    auto scaled = [](double a1, double a2, double b1, double b2, double* scale, double* offset) {
+        *scale = a2 != a1 ? (b2 - b1) / (a2 - a1) : 1;
+        *offset = b1 - a1 * *scale;
+    };
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    CoordSysRec replacement{};
+    if (CSysGetType(&source) == 0) {
+        // The page's raw units, scaled so that the stored coordinates land in the box.
+        DPoint raw[2] = {};
+        CSysIntToRawUnits(page, raw, &target, 2);
+        scaled(raw[0].x, raw[1].x, data.x1, data.x2, &sx, &ox);
+        scaled(raw[0].y, raw[1].y, data.y2, data.y1, &sy, &oy);
+        CSysInitScaled(&replacement, CSysGetType(&target), &target.params, sx, sy, ox, oy);
+        MakeTransform(t, &replacement, &target);
+        return;
+    }
+    // The view's projection, scaled so that its raw units of the copied box are the page's box.
+    ProjParams params = cs.viewParams;
+    if (cs.viewType == 1) params.axis = 1;
+    CoordSysRec viewSys{};
+    CSysInit(&viewSys, cs.viewType, &params);
+    const IntPoint corners[2] = {{data.x1, data.y2}, {data.x2, data.y1}};
+    DPoint geo[2] = {}, raw[2] = {};
+    DatumRec datum{};
+    CSysIntToGeo(corners, geo, &datum, &source, 2);
+    CSysGeoToRawUnits(geo, &datum, raw, &viewSys, 2);
+    scaled(raw[0].x, raw[1].x, page[0].x, page[1].x, &sx, &ox);
+    scaled(raw[0].y, raw[1].y, page[0].y, page[1].y, &sy, &oy);
+    CSysInitScaled(&replacement, cs.viewType, &params, sx, sy, ox, oy);
+    MakeTransform(t, &source, &replacement);
+}
+
+// The transform from the copied objects' system to the target's; 0 when the
+// objects go in as they were stored (no usable "OVcs", reported). Into a
+// layout (its window given) objects of another kind of system are placed on
+// its page instead.
+Flag16 ClipPasteTransform(const CoordSysRec& target, PwlWindow* layoutWindow, CoordTransform* t,
+                          bool* placeable) {
     *placeable = true;
     std::uint32_t size = 0;
     const void* block =
@@ -140,6 +202,10 @@ Flag16 ClipPasteTransform(const CoordSysRec& target, CoordTransform* t, bool* pl
     CSysInitScaled(&source, cs.sourceType, &cs.source, cs.scaleX, cs.scaleY, cs.offsetX, cs.offsetY);
     const bool earthS = CSysGetType(&source) != 0, earthT = CSysGetType(&target) != 0;
     if (earthS != earthT || (!earthS && CSysGetUnits(&source) != CSysGetUnits(&target))) {
+        if (layoutWindow && LayoutFromWindow(layoutWindow)) {
+            ClipLayoutPlacement(cs, source, target, layoutWindow, t);
+            return 1;
+        }
         *placeable = false;
         return 0;
     }
@@ -382,15 +448,17 @@ Flag16 ClipPasteRowsText(TableRec* table, std::vector<std::int32_t>* rowIds, std
 }
 
 Flag16 ClipPasteObjects(TableRec* table, std::vector<MapObject>* objects, const CoordSysRec& target,
-                        const std::vector<std::int32_t>* rowIds, std::int16_t* editCode) {
+                        const std::vector<std::int32_t>* rowIds, std::int16_t* editCode,
+                        PwlWindow* layoutWindow) {
     CoordTransform t{};
     bool placeable = true;
-    const bool transform = ClipPasteTransform(target, &t, &placeable) != 0;
+    const bool transform = ClipPasteTransform(target, layoutWindow, &t, &placeable) != 0;
     if (!placeable) return 0;
     std::size_t entry = 0;
     for (MapObject& o : *objects) {
         const std::size_t at = entry++;
-        if (o.kind == kObjNone || o.kind == kObjFrame) continue;
+        // Frames belong to layouts only.
+        if (o.kind == kObjNone || (o.kind == kObjFrame && !layoutWindow)) continue;
         if (transform) XformObject(&o, &t);
         std::int32_t row = rowIds && at < rowIds->size() ? (*rowIds)[at] : 0;
         if (row <= 0) {
@@ -500,8 +568,8 @@ Flag16 ClipPasteAllowed() {
     PwlWindow* front = GetFrontWindow();
     WindowRec* rec = front ? WinGetRecord(front) : nullptr;
     if (!rec) return 0;
-    // A layout takes text only.
-    if (rec->kind == kWinKindLayout) return pwl_clip_has_format(0, nullptr) ? 1 : 0;
+    if (rec->kind == kWinKindLayout)
+        return pwl_clip_has_format(2, kClipFormatObjects) || pwl_clip_has_format(0, nullptr) ? 1 : 0;
     if (rec->kind != kWinKindMap && rec->kind != kWinKindBrowser) return 0;
     return pwl_clip_has_format(2, kClipFormatObjects) || pwl_clip_has_format(2, kClipFormatRows) ||
                    pwl_clip_has_format(0, nullptr)
@@ -522,10 +590,24 @@ Flag16 EditPaste() {
         table = browser ? browser->table : nullptr;
         if (BaseTableRec* base = ClipObjectBase(table)) target = base->mapPart.coordsys;
     } else if (rec->kind == kWinKindLayout) {
-        // A layout takes the clipboard's text as a text of its page.
-        if (!LayoutFromWindow(front) || !pwl_clip_open(0)) return 0;
-        ClipPasteText(front, rec->kind, rec->kindData);
+        LayoutRec* layout = LayoutFromWindow(front);
+        if (!layout || !layout->table || !pwl_clip_open(0)) return 0;
+        // A layout takes copied objects onto its page, else the clipboard's text as a text of it.
+        Flag16 pasted = 0;
+        std::vector<MapObject> objects;
+        if (pwl_clip_has_format(2, kClipFormatObjects) && layout->base && ClipLoadObjects(&objects) &&
+            !objects.empty()) {
+            SelectionClear(nullptr);
+            CursorBeginWait();
+            std::int16_t editCode = 6;
+            pasted = ClipPasteObjects(layout->table, &objects, layout->base->mapPart.coordsys, nullptr,
+                                      &editCode, front);
+            ClipFreeObjects(&objects);
+        }
+        if (!pasted) ClipPasteText(front, rec->kind, rec->kindData);
         pwl_clip_close();
+        LayoutInvalidate(front);
+        FrontWinSendNotify(kNotifyMenusRebuilt);
         return 1;
     } else if (rec->kind == kWinKindMap) {
         LayerRec* layer = nullptr;

@@ -45,9 +45,11 @@ Flag16 EditPaste();
 Flag16 ClipPasteRowsText(TableRec* table, std::vector<std::int32_t>* rowIds, std::int16_t* editCode);
 // The objects read from "OVma" into the rows given (new rows past them, or for
 // every entry without rows), carried from the copied coordinate system to the
-// target's. 0 when they cannot be placed (the two systems do not meet).
+// target's. 0 when they cannot be placed (the two systems do not meet); into
+// a layout (its window given) they are placed on its page as they showed.
 Flag16 ClipPasteObjects(TableRec* table, std::vector<MapObject>* objects, const CoordSysRec& target,
-                        const std::vector<std::int32_t>* rowIds, std::int16_t* editCode);
+                        const std::vector<std::int32_t>* rowIds, std::int16_t* editCode,
+                        PwlWindow* layoutWindow = nullptr);
 // Whether Edit Paste has something for the front window.
 // The clipboard's plain text: typed on when a text is being typed in the
 // window, else a text of a map window's editable layer in the middle of the

@@ -62,10 +62,7 @@ bool EntryXform(PwlWindow* window, const DrawEntryRules& rules, const CoordTrans
 // The same without a word to the user: for redrawing what an entry shows.
 bool QuietXform(PwlWindow* window, const DrawEntryRules& rules, const CoordTransform** out) {
     if (ForProgram(rules)) return EntryXform(window, rules, out);
-    const ObjRef target = ToolTargetRef(window);
-    if (!target.layer) return false;
-    *out = &target.layer->mapTransform;
-    return true;
+    return ToolTargetXformQuiet(window, out) != 0;
 }
 
 // A window pixel as an entry point: through the snapped node when the pixel

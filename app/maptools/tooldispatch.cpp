@@ -126,7 +126,7 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             break;
         case kToolIdPolyline:
         case kToolIdPolygon:
-            if (map) PolyToolEvent(window, event, DrawToolObjectKind(tool));
+            if (map || ToolTargetIsTable(window)) PolyToolEvent(window, event, DrawToolObjectKind(tool));
             break;
         case kToolIdLine:
         case kToolIdEllipse:
@@ -135,7 +135,7 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
         case kToolIdRoundRect:
         case kToolIdFrame:
         case kToolIdSymbol:
-            if (map) TwoPointToolEvent(window, event, DrawToolObjectKind(tool));
+            if (map || ToolTargetIsTable(window)) TwoPointToolEvent(window, event, DrawToolObjectKind(tool));
             break;
         case kToolIdScript:
             if (map) ScriptToolEvent(window, event);

@@ -2,6 +2,8 @@
 // where the layer is the editable one.
 #include "maptools/tooltarget.h"
 
+#include <vector>
+
 #include "coordsys/coordsys.h"
 #include "coordsys/xformobject.h"
 #include "core/errors.h"
@@ -26,6 +28,21 @@
 namespace {
 
 constexpr std::int32_t kEditNewObject = 10;
+
+struct ToolTargetKindEntry {
+    int kind;
+    ToolTargetKindOps ops;
+};
+std::vector<ToolTargetKindEntry> gToolTargetKinds;
+
+// The registered table target of a window of such a kind, or null.
+const ToolTargetKindOps* KindTarget(PwlWindow* window) {
+    if (!window) return nullptr;
+    const int kind = MapUiWindowKind(window);
+    for (const ToolTargetKindEntry& e : gToolTargetKinds)
+        if (e.kind == kind) return &e.ops;
+    return nullptr;
+}
 
 bool HasTargets(PwlWindow* window) {
     const int kind = MapUiWindowKind(window);
@@ -74,9 +91,27 @@ Flag16 WinLabelState(PwlWindow* window, MapLabelState** out) {
     return state ? 1 : 0;
 }
 
+void ToolTargetKindRegister(int kind, const ToolTargetKindOps* ops) {
+    std::erase_if(gToolTargetKinds, [kind](const ToolTargetKindEntry& e) { return e.kind == kind; });
+    if (ops) gToolTargetKinds.push_back(ToolTargetKindEntry{kind, *ops});
+}
+
+Flag16 ToolTargetIsTable(PwlWindow* window) {
+    return KindTarget(window) ? 1 : 0;
+}
+
 Flag16 ToolStoreNewObject(PwlWindow* window, MapObject* object, ObjRef* out) {
     LayerRefInit(out, nullptr, nullptr);
-    if (!object || !HasTargets(window)) return 0;
+    if (!object) return 0;
+    if (const ToolTargetKindOps* k = KindTarget(window)) {
+        TableRec* table = k->table ? k->table(window) : nullptr;
+        if (!table) return 0;
+        const Flag16 stored = ObjStoreInTableRow(table, 0, object, nullptr, nullptr, kEditNewObject);
+        LayerRefInit(out, nullptr, table);
+        if (stored) ShowStoredObject(table);
+        return stored;
+    }
+    if (!HasTargets(window)) return 0;
     LayerRec* layer = nullptr;
     MapEditLayerArgs args{window, &layer, nullptr, nullptr};
     MapWinGetEditLayer(&args);
@@ -120,15 +155,22 @@ ObjRef ToolTargetRef(PwlWindow* window) {
     return ObjRef{layer, layer ? layer->table : nullptr};
 }
 
-Flag16 ToolTargetXform(PwlWindow* window, const CoordTransform** out) {
+Flag16 ToolTargetXformQuiet(PwlWindow* window, const CoordTransform** out) {
     if (out) *out = nullptr;
-    const ObjRef target = ToolTargetRef(window);
-    if (!target.layer) {
-        ReportError(kSevError, kMsgNoWindowCoordSys);
-        return 0;
+    const CoordTransform* t = nullptr;
+    if (const ToolTargetKindOps* k = KindTarget(window)) {
+        if (k->transform) t = k->transform(window);
+    } else if (const ObjRef target = ToolTargetRef(window); target.layer) {
+        t = &target.layer->mapTransform;
     }
-    if (out) *out = &target.layer->mapTransform;
-    return 1;
+    if (out) *out = t;
+    return t ? 1 : 0;
+}
+
+Flag16 ToolTargetXform(PwlWindow* window, const CoordTransform** out) {
+    if (ToolTargetXformQuiet(window, out)) return 1;
+    ReportError(kSevError, kMsgNoWindowCoordSys);
+    return 0;
 }
 
 Flag16 WinIsMap(PwlWindow* window) {

@@ -43,6 +43,19 @@ Flag16 ToolShowObjectInfo(PwlWindow* window, LayerRec* layer, TableRec* table, M
 // transform is refused with a message.
 ObjRef ToolTargetRef(PwlWindow* window);
 Flag16 ToolTargetXform(PwlWindow* window, const CoordTransform** out);
+// The same without a word to the user.
+Flag16 ToolTargetXformQuiet(PwlWindow* window, const CoordTransform** out);
+// A window kind without map layers whose windows keep drawn objects in a
+// table of their own (a layout's page): the table, and the transform between
+// the window's pixels and that table's coordinates (null: none now). The
+// drawing tools store into it; null ops remove the kind.
+struct ToolTargetKindOps {
+    TableRec* (*table)(PwlWindow* window);
+    const CoordTransform* (*transform)(PwlWindow* window);
+};
+void ToolTargetKindRegister(int kind, const ToolTargetKindOps* ops);
+// Whether the window is of such a kind.
+Flag16 ToolTargetIsTable(PwlWindow* window);
 // The tool that picks a control point's map position for the raster image
 // window: a press hands the map point (in the map's coordinate system) to it.
 struct CoordSysRec;

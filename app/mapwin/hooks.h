@@ -59,6 +59,9 @@ struct MapWinHooks {
     // A map's workspace statements for its theme legend windows
     // (LegendWinsWriteOfSource); 0 when a write failed. Empty: none written.
     Flag16 (*legendWindowsWrite)(PwlWindow* map, int flags, std::string* out);
+    // The property dialogs of a theme layer of a map (ThemePropsFromWindow, not
+    // from a cartographic legend). Empty: no dialog (0).
+    Flag16 (*themeProperties)(PwlWindow* map, LayerRec* layer);
     // Commands the map does not handle (DispatchCommand). Empty: dropped.
     void (*dispatchCommand)(PwlWindow* window, std::int32_t command);
     // The information dialog of one object (ObjectInfoDialog): 1 when it was
@@ -97,6 +100,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, legendNotify, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, legendsRender, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, legendWindowsWrite, "docwins"),
+    ORV_HOOK_FILLED(MapWinHooks, themeProperties, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, objectInfoDialog, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, map3DInfo, "docwins"),

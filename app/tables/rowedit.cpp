@@ -1299,6 +1299,8 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
     if (!b) return 0;
     // Files a statement kept open are opened afresh by what follows.
     TableHeldClose(b);
+    // Values still being typed in the table's windows are written first.
+    TableTell(&TableObserverOps::editBegins, b, 1);
     if (!b->edit) return 1;
     // A map's cosmetic objects have no files of their own: they stay pending
     // until they are saved into another table or discarded.

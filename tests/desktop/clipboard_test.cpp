@@ -253,6 +253,52 @@ TEST_F(ClipboardInOneProgram, PlainTextPastedIntoAMapBecomesAText) {
     EXPECT_TRUE(end.Succeeded()) << end.Describe();
 }
 
+// Map objects copied from a map go onto a layout's page, as big as they
+// showed on the map, in the middle of the layout's view; they are the
+// selection then. The map's system and the page's do not meet, whether the
+// map is of the earth or not.
+TEST_F(ClipboardInOneProgram, MapObjectsPastedIntoALayoutStandOnItsPage) {
+    AutomationSession& s = *session;
+    const char* systems[] = {"NonEarth Units \"m\" Bounds (0, 0) (100, 100)", "Earth Projection 1, 104"};
+    const char* shapes[] = {"(10, 10) (40, 10) (40, 30) (10, 30)", "(-3, 51) (0, 51) (0, 53) (-3, 53)"};
+    MustDo(s, "Dim o As Object");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(systems[i]);
+        const std::string t = "Sq" + std::to_string(i);
+        MustDo(s, "Create Table " + t + " (Name Char (10)) File \"" + o.folder + "/" + t + ".tab\"");
+        MustDo(s, "Create Map For " + t + " CoordSys " + systems[i]);
+        MustDo(s, std::string("Set CoordSys ") + systems[i]);
+        MustDo(s, std::string("Create Region Into Variable o 1 4 ") + shapes[i]);
+        MustDo(s, "Insert Into " + t + " (Name, Obj) Values (\"a\", o)");
+        MustDo(s, "Commit Table " + t);
+        MustDo(s, "Map From " + t);
+        MustDo(s, "Set Map Zoom Entire");
+        MustDo(s, "Select * From " + t);
+        MustDo(s, "Run Menu Command 203");
+        MustDo(s, "Layout");
+        MustDo(s, "Run Menu Command 204");
+        ASSERT_EQ(s.Eval("SelectionInfo(3)").Text(), "1") << s.Program().Err();
+        MustDo(s, "Fetch First From Selection");
+        EXPECT_EQ(s.Eval("ObjectInfo(Selection.Obj, 1)").Text(), "7") << "a region";
+        // On the page, in its inches, as wide as the map showed it.
+        MustDo(s, "Set CoordSys Layout Units \"in\"");
+        const double x1 = std::atof(s.Eval("ObjectGeography(Selection.Obj, 1)").Text().c_str());
+        const double y1 = std::atof(s.Eval("ObjectGeography(Selection.Obj, 2)").Text().c_str());
+        const double x2 = std::atof(s.Eval("ObjectGeography(Selection.Obj, 3)").Text().c_str());
+        const double y2 = std::atof(s.Eval("ObjectGeography(Selection.Obj, 4)").Text().c_str());
+        EXPECT_GT(x1, -0.01) << "left of the page";
+        EXPECT_GT(y1, -0.01) << "above the page";
+        EXPECT_GT(x2 - x1, 0.2);
+        EXPECT_GT(y2 - y1, 0.2);
+        const std::string ws = s.Eval("WindowInfo(FrontWindow(), 15)").Text();
+        EXPECT_NE(ws.find("Create Region"), std::string::npos) << ws;
+        EXPECT_EQ(ws.find("Create Text"), std::string::npos) << "the rows' text was pasted instead\n" << ws;
+        MustDo(s, "Close All Interactive");
+    }
+    RunResult end = s.Finish();
+    EXPECT_TRUE(end.Succeeded()) << end.Describe();
+}
+
 // In reshape mode the selected node of the square is what Edit > Copy
 // copies: pasted into another table it is a point where the node was.
 TEST_F(ClipboardInOneProgram, TheSelectedNodeOfAReshapedObjectIsCopiedAsAPoint) {

@@ -511,6 +511,39 @@ TEST_F(FloatWinsOnDesk, ADoubleClickOnALegendWithoutThemesSaysSo) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A double-click on a theme's legend in a legend window opens that theme's
+// settings; changed there, the map and the legend follow.
+TEST_F(FloatWinsOnDesk, ADoubleClickOnAThemesLegendOpensItsSettings) {
+    if (DeskNotReady()) return;
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/sq.kws",
+        std::string(kWorkspaceHeader) +
+            "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Set Map Center (5000, 5000)\nCreate Legend From Window FrontWindow()\n"));
+    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    bool shown = false;
+    Image im = desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return CountColour(i, kFloatBlue, {}, 6) > 40; }, 15000, &shown);
+    im = desk.WaitForStill(frame.area);
+    ASSERT_TRUE(shown) << "no legend window\n" << app.Err();
+    const Rect blue = BoxOf(im, kFloatBlue);
+    desk.DoubleClick(frame.area.x + blue.CenterX(), frame.area.y + blue.CenterY());
+    WindowInfo dialog = desk.WaitForTitle("Modify Thematic Map", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no theme settings\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area, 200), "floatwins-legend-theme-settings");
+    desk.Activate(dialog.id);
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, 3000);
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)))
+        << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // What a workspace keeps of each floating window, asked of the program while
 // it runs (WindowInfo 14: the window's workspace text) and kept in a table
 // that a run of its own reads back once it is closed.

@@ -985,6 +985,144 @@ TEST_F(BrowserOnDesk, ColumnKeysMoveAcrossAndTheOptionsDialogTurnsTheGridOff) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A value still being typed into a cell when a program commits the table is
+// written with the commit: the browser ends the edit first.
+TEST_F(BrowserOnDesk, ACommitWritesTheValueStillBeingTypedInACell) {
+    ORV_REQUIRE_BUS_TOOLS();
+    ASSERT_TRUE(RunStatements(std::string(kWorkspaceHeader) + ThreeTowns("towns.tab"), options).Succeeded());
+    RunOptions o = options;
+    o.display = desk.Display();
+    AutomationSession s(o);
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+    WindowInfo frame = desk.WaitForTitle("Orvane", s.Program().Pid());
+    ASSERT_NE(frame.id, 0u) << s.Program().Err();
+    ASSERT_TRUE(s.Do("Open Table \"" + options.workDir + "/towns.tab\"").ok) << s.Program().Err();
+    ASSERT_TRUE(s.Do("Browse * From Towns").ok) << s.Program().Err();
+    Found f;
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 5; },
+        ScaledMs(15000), &shown);
+    ASSERT_TRUE(shown) << "no browser\n" << s.Program().Err();
+    const Image before = desk.WaitForStill(frame.area);
+    ASSERT_TRUE(FindBrowser(before, &f));
+    // The second row's Pop cell, typed over and left open.
+    const int rowTop = f.lines[f.lines.size() - 4], rowHeight = f.lines[f.lines.size() - 3] - rowTop;
+    const Rect cell{f.edges[1] + 2, rowTop + rowHeight + 2, f.edges[2] - f.edges[1] - 4, rowHeight - 3};
+    desk.Click(frame.area.x + cell.CenterX(), frame.area.y + cell.CenterY());
+    desk.WaitForStill(frame.area);
+    desk.Type("98765");
+    ASSERT_TRUE(WaitForArea(frame, before, cell, false)) << "the typing does not show";
+    ASSERT_TRUE(s.Do("Commit Table Towns").ok) << s.Program().Err();
+    RunResult read =
+        RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + options.workDir +
+                      "/towns.tab\" As Back\nFetch Rec 2 From Back\nPrint \"pop \" & Back.Pop\n");
+    ASSERT_TRUE(read.Succeeded()) << read.Describe();
+    EXPECT_NE(read.out.find("pop 98765"), std::string::npos) << read.Describe();
+    s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(false));
+    s.Finish();
+}
+
+// Query > Find with a browser in front: the row found comes into view.
+TEST_F(BrowserOnDesk, FindBringsTheRowFoundIntoView) {
+    std::string make =
+        "Create Table Places (Name Char (10), Code Integer) File \"places.tab\"\n"
+        "Create Map For Places CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n";
+    for (int i = 1; i <= 300; ++i)
+        make += "Insert Into Places (Name, Code, Obj) Values (\"P" + std::to_string(i) + "\", " +
+                std::to_string(i) + ", CreatePoint(" + std::to_string(i * 3) + ", 500))\n";
+    // A table closed after the browser opened brings the menus up to date with it.
+    make +=
+        "Commit Table Places\nCreate Index On Places (Name)\nFind Using Places (Name)\nBrowse * From Places\n"
+        "Create Table Other (Name Char (4)) File \"other.tab\"\nClose Table Other\n";
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = OpenStatements(&app, "find", make, 5, &f, &shot);
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    // The first row's name cell, which shows another name once the view moved.
+    const int rowTop = f.lines[2];
+    const Rect cell{f.edges[0] + 2, rowTop + 2, f.edges[1] - f.edges[0] - 4, f.lines[3] - rowTop - 3};
+    const Image before = desk.WaitForStill(frame.area);
+    // Query > Find, the browser in front.
+    ASSERT_TRUE(DropMenuByKey(
+        desk,
+        [&] {
+            desk.Click(frame.area.x + f.buttonX, frame.area.y + (f.lines[0] + f.lines[1]) / 2);
+            desk.WaitForStill(frame.area, 200);
+        },
+        "alt+q"))
+        << "no Query menu";
+    ASSERT_TRUE(desk.Key("f"));
+    WindowInfo match = desk.WaitForTitle("Find", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(match.id, 0u) << "no Find dialog\n" << app.Err();
+    desk.WaitForStill(match.area);
+    desk.Activate(match.id);
+    ASSERT_TRUE(desk.Type("P250"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == match.id; }, ScaledMs(10000)))
+        << "P250 was not found\n"
+        << app.Err();
+    EXPECT_TRUE(WaitForArea(frame, before, cell, false)) << "the browser did not move to the row found\n"
+                                                         << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Every cell of these columns shows a new random number each time it is
+// drawn, so what a scroll kept on the screen is told apart from what it drew
+// again: a move of one column sideways moves the columns that stay in view
+// as they were, and draws only the one that came in.
+TEST_F(BrowserOnDesk, ASidewaysScrollMovesThePixelsAndDrawsOnlyTheNewColumn) {
+    std::string columns;
+    for (int c = 1; c <= 20; ++c) columns += std::string(c > 1 ? ", " : "") + "Rnd(1) + " + std::to_string(c);
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = OpenStatements(&app, "sideways",
+                                      "Create Table Towns (Name Char (10)) File \"towns.tab\"\n"
+                                      "Insert Into Towns Values (\"Arden\")\n"
+                                      "Insert Into Towns Values (\"Bree\")\n"
+                                      "Insert Into Towns Values (\"Carn\")\n"
+                                      "Commit Table Towns\n"
+                                      "Browse " +
+                                          columns + " From Towns\n",
+                                      5, &f, &shot);
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    ASSERT_GE(f.edges.size(), 4u);
+    const int width = f.edges[1] - f.edges[0], top = f.lines[0], bottom = f.lines.back() + 1;
+    // The first column's title, which a move of the columns changes.
+    const Rect title{f.edges[0] + 2, f.lines[0] + 2, width - 4, f.lines[1] - f.lines[0] - 3};
+    desk.Click(frame.area.x + (f.edges[1] + f.edges[2]) / 2, frame.area.y + (f.lines[0] + f.lines[1]) / 2);
+    const Image before = desk.WaitForStill(frame.area);
+    // Two pictures of the same columns: the cells differ once they were drawn again.
+    ASSERT_TRUE(FindBrowser(before, &f));
+    // Up to the last column in view, which may be cut at the data's right.
+    const int kept = f.edges[f.edges.size() - 2] - f.edges[1];
+    ASSERT_GT(kept, 0);
+    desk.Key("Right");
+    ASSERT_TRUE(WaitForArea(frame, before, title, false)) << "Right did not move a column on\n" << app.Err();
+    const Image after = desk.WaitForStill(frame.area);
+    KeepShot(after, "browser-sideways");
+    const Image was = before.Crop(Rect{f.edges[1], top, kept, bottom - top});
+    const Image now = after.Crop(Rect{f.edges[0], top, kept, bottom - top});
+    EXPECT_EQ(0, CountDiffering(was, now, {}, 40)) << "the columns kept in view were drawn again";
+    // The column that came into view at the right was drawn.
+    Found moved;
+    ASSERT_TRUE(FindBrowser(after, &moved));
+    long ink = 0;
+    const int lastLeft = moved.edges[moved.edges.size() - 2];
+    for (int y = moved.lines[2] + 2; y < moved.lines[3] - 1; ++y)
+        for (int x = lastLeft + 2; x < moved.edges.back() - 1; ++x) ink += Dark(after, x, y) ? 1 : 0;
+    EXPECT_GT(ink, 10) << "the column that came into view is empty";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // The Info window, shown beside a browser: many pixels of the frame changed
 // outside the browser's grid, or a window of its title.
 bool InfoShown(XDesk& desk, const WindowInfo& frame, const Image& before, const Found& f, long pid) {

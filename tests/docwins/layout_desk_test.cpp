@@ -377,6 +377,62 @@ TEST_F(LayoutOnDesk, TheFrameToolDrawsAFrameOfTheMapNotFramedYet) {
     app.Close();
 }
 
+// Each drawing tool draws its object on the page of a layout, in the current
+// styles, and the layout keeps it: the saved workspace makes it again.
+TEST_F(LayoutOnDesk, TheDrawingToolsDrawTheirObjectsOnThePage) {
+    struct DrawCase {
+        int command;
+        const char* made;  // what the workspace writes for the object
+        bool clicks;       // nodes clicked, ended by a double click (else a drag)
+    };
+    const DrawCase cases[] = {
+        {1712, "Create Line", false},  {1717, "Create Rect", false}, {1715, "Create Ellipse", false},
+        {1716, "Create Arc", false},   {1713, "Create Pline", true}, {1714, "Create Region", true},
+        {1711, "Create Point", false},
+    };
+    const Rgb blue{0, 0, 255};
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.made);
+        const std::string work = options.workDir;
+        ASSERT_TRUE(WriteTextFile(work + "/draw.wor", std::string(kWorkspaceHeader) +
+                                                          "Layout\nSet Window FrontWindow() Max\n"
+                                                          "Set Style Pen (3, 2, 255)\n"
+                                                          "Set Style Brush (2, 255, 255)\n"
+                                                          "Set Style Symbol (34, 255, 24)\n"
+                                                          "Run Menu Command " +
+                                                          std::to_string(c.command) + "\n"));
+        DeskProgram app;
+        WindowInfo frame = LaunchFrame(&app, {work + "/draw.wor"});
+        ASSERT_NE(frame.id, 0u);
+        const Image before = desk.WaitForStill(frame.area, 300);
+        const int x = frame.area.x + frame.area.w * 2 / 5, y = frame.area.y + frame.area.h * 2 / 5;
+        const int w = frame.area.w / 6, h = frame.area.h / 6;
+        if (c.clicks) {
+            desk.Click(x, y);
+            desk.Click(x + w, y);
+            desk.Click(x + w, y + h);
+            desk.DoubleClick(x, y + h);
+        } else if (c.command == 1711) {
+            desk.Click(x, y);
+        } else {
+            desk.Drag(x, y, x + w, y + h, 1, 12);
+        }
+        bool drawn = false;
+        const Image after = desk.WaitForPicture(
+            frame.area,
+            [&](const Image& i) {
+                return CountColour(i, blue, {}, 8) > CountColour(before, blue, {}, 8) + 20;
+            },
+            ScaledMs(10000), &drawn);
+        KeepShot(after, std::string("layout-drawn-") + std::to_string(c.command));
+        EXPECT_TRUE(drawn) << "nothing drawn on the page\n" << app.Err();
+        const std::string kept =
+            SaveWorkspaceByMenu(app, frame, work + "/kept" + std::to_string(c.command) + ".wor", c.made);
+        EXPECT_NE(kept.find(c.made), std::string::npos) << kept;
+        app.Close();
+    }
+}
+
 // once left the window clipped to the page area, and the rulers vanished.
 TEST_F(LayoutOnDesk, RulersStandBesideAFramedMapOfTowns) {
     ASSERT_TRUE(WriteExampleWorkspace("framed.kws",

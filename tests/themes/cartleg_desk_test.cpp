@@ -99,6 +99,112 @@ TEST_F(LegendOnDesk, CreateCartographicLegendShowsEachLayersSwatch) {
     KeepShotOfFailure("cartleg-");
 }
 
+// A double click on a frame opens its style dialog, whose list of entries
+// shows each entry's sample: a frame of two patches, a red and a blue one,
+// lists both brushes (the selected entry's picture may show in the
+// selection's tint, the other in its own colour).
+TEST_F(LegendOnDesk, TheFrameStyleDialogListsEachEntryWithItsSample) {
+    if (DeskNotReady()) return;
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/patches.kws",
+        std::string(kWorkspaceHeader) +
+            "Create Table Patches (Name Char (8)) File \"patches.tab\"\n"
+            "Create Map For Patches CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\nDim o As Object\n"
+            "Create Region Into Variable o 1 4 (10, 10) (40, 10) (40, 40) (10, 40) Brush (2, 16711680, "
+            "16777215)\n"
+            "Insert Into Patches (Name, Obj) Values (\"red\", o)\n"
+            "Create Region Into Variable o 1 4 (60, 10) (90, 10) (90, 40) (60, 40) Brush (2, 255, 16777215)\n"
+            "Insert Into Patches (Name, Obj) Values (\"blue\", o)\n"
+            "Commit Table Patches\nMap From Patches\n"
+            "Create Cartographic Legend From Window FrontWindow() Frame From Layer 1\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"patches.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    auto both = [&](const Image& now) {
+        const Rect area = LegendArea(now);
+        return CountColour(now, red, area, 6) > 40 && CountColour(now, blue, area, 6) > 40;
+    };
+    bool shown = false;
+    Image shot = desk.WaitForPicture(frame.area, both, 20000, &shown);
+    shot = desk.WaitForStill(frame.area);
+    KeepShot(shot, "cartleg-patches");
+    ASSERT_TRUE(shown) << "no legend with the patches' swatches\n" << app.Err();
+    const Rect swatch = BoxOf(shot, blue, LegendArea(shot), 6);
+    desk.DoubleClick(frame.area.x + swatch.CenterX(), frame.area.y + swatch.CenterY());
+    WindowInfo dialog = desk.WaitForTitle("Legend Frame Style", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no frame style dialog\n" << app.Err();
+    // Painted: the dialog's face all over, not the map it was opened over.
+    auto painted = [&](const Image& now) {
+        double share = 0;
+        DominantColour(now, {}, &share);
+        return share > 0.4 && CountColour(now, red, {}, 10) + CountColour(now, blue, {}, 10) < 4000 &&
+               CountColour(now, Rgb{0, 0, 0}, {}, 60) > 50;
+    };
+    desk.WaitForPicture(dialog.area, painted, ScaledMs(10000));
+    const Image box = desk.WaitForStill(dialog.area, 300);
+    KeepShot(box, "cartleg-style-dialog");
+    ASSERT_TRUE(painted(box)) << "the dialog was not drawn\n" << app.Err();
+    // The samples: boxes of the patches' brushes in the list, below the fonts' buttons.
+    const Rect list{0, box.height / 3, box.width, box.height * 2 / 3};
+    long filled = 0;
+    for (const Rgb& c : {red, blue}) {
+        const Rect sample = BoxOf(box, c, list, 6);
+        if (!sample.Empty() && sample.w >= 20 && CountColour(box, c, sample, 6) > sample.w * sample.h / 2)
+            ++filled;
+    }
+    EXPECT_GE(filled, 1) << "no sample of the patches' brushes in the entries\n" << app.Err();
+    desk.Activate(dialog.id);
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, 3000);
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A double click on a theme's frame opens the theme's settings, not the
+// legend window's properties.
+TEST_F(LegendOnDesk, ADoubleClickOnAThemesFrameOpensTheThemesSettings) {
+    if (DeskNotReady()) return;
+    const Rgb blue{0, 0, 255};
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/ranges.kws",
+        std::string(kWorkspaceHeader) +
+            "Create Table Patches (Name Char (8), A Float) File \"patches.tab\"\n"
+            "Create Map For Patches CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\nDim o As Object\n"
+            "Create Region Into Variable o 1 4 (10, 10) (40, 10) (40, 40) (10, 40)\n"
+            "Insert Into Patches (Name, A, Obj) Values (\"low\", 1, o)\n"
+            "Create Region Into Variable o 1 4 (60, 10) (90, 10) (90, 40) (60, 40)\n"
+            "Insert Into Patches (Name, A, Obj) Values (\"high\", 20, o)\n"
+            "Commit Table Patches\nMap From Patches\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Create Cartographic Legend From Window FrontWindow() Frame From Layer 1\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"ranges.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    bool shown = false;
+    Image shot = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, blue, LegendArea(now), 6) > 40; }, 20000,
+        &shown);
+    shot = desk.WaitForStill(frame.area);
+    ASSERT_TRUE(shown) << "no legend with the theme's swatches\n" << app.Err();
+    const Rect swatch = BoxOf(shot, blue, LegendArea(shot), 6);
+    desk.DoubleClick(frame.area.x + swatch.CenterX(), frame.area.y + swatch.CenterY());
+    WindowInfo dialog = desk.WaitForTitle("Modify Thematic Map", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no theme settings\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area, 200), "cartleg-theme-settings");
+    desk.Activate(dialog.id);
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, 3000);
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(LegendOnDesk, CreateLegendThroughItsThreeSteps) {
     if (DeskNotReady()) return;
     ASSERT_TRUE(WriteExampleMap("map.kws", ""));
