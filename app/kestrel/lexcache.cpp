@@ -55,6 +55,10 @@ struct LexCachedLine {
     // The line attached right after this one the last time: a loop's lines
     // come in the same order again, and are found without a search.
     LexCachedLine* next = nullptr;
+    // A statement kept whole: what parsing the line found (LexKeptStatementFind).
+    int statementKind = 0;
+    LexKeptStamp statementStamp{};
+    std::vector<std::uint8_t> statement;
 };
 
 namespace {
@@ -406,4 +410,49 @@ void ExprCacheStore(const ExprCacheSlot* slot, ExprCode code) {
     kept->stamp = StampNow();
     const auto* bytes = static_cast<const std::uint8_t*>(code);
     kept->code.assign(bytes, bytes + size);
+}
+
+bool LexStatementSlotTake(LexStatementSlot* slot) {
+    slot->line = nullptr;
+    if (!gAllow || gExprCompile.depth != 0 || GetRunMode() == kRunProgram || LexRecording()) return false;
+    if (!ReplayValid() || gLexer.cursor != &gLexer.token || gLexer.replayNext != 1) return false;
+    const LexCachedLine* line = gLexer.replayLine;
+    if (!line->fileLine || gLexer.scan != ScanAfter(line, 1)) return false;
+    slot->line = line;
+    slot->serial = gLexer.lineSerial;
+    return true;
+}
+
+bool LexKeptStatementFind(const LexStatementSlot* slot, int kind, void* out, std::size_t size) {
+    const LexCachedLine* line = slot->line;
+    if (!line || line->statementKind != kind || line->statement.size() != size ||
+        !(line->statementStamp == StampNow()))
+        return false;
+    // Its last word ended it because of how the next line starts.
+    if (!LexPeekNextLineEnds()) return false;
+    std::memcpy(out, line->statement.data(), size);
+    const std::int32_t count = static_cast<std::int32_t>(line->tokens.size());
+    gLexer.tokensThisLine += count - 1;
+    gLexer.replayNext = count;
+    gLexer.scan = ScanAfter(line, count);
+    NextTextToken();
+    return true;
+}
+
+void LexKeptStatementStore(const LexStatementSlot* slot, int kind, const void* data, std::size_t size) {
+    const LexCachedLine* line = slot->line;
+    if (!line || gEpoch != gLexer.replayEpoch || size == 0) return;
+    // The parse read the whole line, and stopped at the first token of the next.
+    if (gLexer.lineSerial != slot->serial + 1 || gLexer.replayDone != line ||
+        gLexer.tokensThisLine != (gLexer.cursor ? 1 : 0))
+        return;
+    // The words it passes over are not given again: none may start a statement.
+    const std::int32_t count = static_cast<std::int32_t>(line->tokens.size());
+    for (std::int32_t i = 1; i < count; ++i)
+        if (TokenAt(line, i).statementWord) return;
+    auto* own = const_cast<LexCachedLine*>(line);
+    own->statementKind = kind;
+    own->statementStamp = StampNow();
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    own->statement.assign(bytes, bytes + size);
 }
