@@ -423,18 +423,24 @@ bool LexStatementSlotTake(LexStatementSlot* slot) {
     return true;
 }
 
-bool LexKeptStatementFind(const LexStatementSlot* slot, int kind, void* out, std::size_t size) {
+bool LexKeptStatementFind(const LexStatementSlot* slot, int kind, void* out, std::size_t size,
+                          std::int32_t through) {
     const LexCachedLine* line = slot->line;
     if (!line || line->statementKind != kind || line->statement.size() != size ||
         !(line->statementStamp == StampNow()))
         return false;
-    // Its last word ended it because of how the next line starts.
-    if (!LexPeekNextLineEnds()) return false;
-    std::memcpy(out, line->statement.data(), size);
     const std::int32_t count = static_cast<std::int32_t>(line->tokens.size());
-    gLexer.tokensThisLine += count - 1;
-    gLexer.replayNext = count;
-    gLexer.scan = ScanAfter(line, count);
+    if (through < 0) {
+        // Its last word ended it because of how the next line starts.
+        if (!LexPeekNextLineEnds()) return false;
+        through = count;
+    } else if (through < 1 || through >= count) {
+        return false;
+    }
+    std::memcpy(out, line->statement.data(), size);
+    gLexer.tokensThisLine += through - 1;
+    gLexer.replayNext = through;
+    gLexer.scan = ScanAfter(line, through);
     NextTextToken();
     return true;
 }

@@ -68,8 +68,10 @@ struct LexStatementSlot {
 // the line in `slot`, false when nothing may be kept for it.
 bool LexStatementSlotTake(LexStatementSlot* slot);
 // What was kept for the slot's line as a statement of `kind`, into `out`,
-// while what it bound to holds: the cursor then stands on the first token of
-// the next line, as after a parse. False: the statement is parsed.
-bool LexKeptStatementFind(const LexStatementSlot* slot, int kind, void* out, std::size_t size);
+// while what it bound to holds: the cursor then stands on token `through` of
+// the line (the rest of the statement is read as usual), or with -1 on the
+// first token of the next line, as after a parse. False: the statement is parsed.
+bool LexKeptStatementFind(const LexStatementSlot* slot, int kind, void* out, std::size_t size,
+                          std::int32_t through = -1);
 // After a parse from the slot's start that read the whole line: keeps `data`.
 void LexKeptStatementStore(const LexStatementSlot* slot, int kind, const void* data, std::size_t size);

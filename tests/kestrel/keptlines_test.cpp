@@ -1,6 +1,7 @@
 // Lines of a statement file that come again, as the lines of a Fetch walk
-// do: a Fetch line met before moves the table its name finds now, as parsing
-// it would, whatever changed between two of its runs.
+// do: a Fetch line met before moves the table its name finds now, and an
+// assignment met before sets the variable its name finds now, as parsing them
+// would, whatever changed between two of their runs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,6 +73,21 @@ TEST(KeptLines, AFetchLineMetBeforeFailsAsAParsedOne) {
     // The header, the table lines (2 + 6 + 2), the walk (1 + 4), the close: the failing Fetch is line 20.
     EXPECT_NE(r.err.find(".kws:20)"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Table A is not open"), std::string::npos) << r.err;
+}
+
+// Assignments met before, while variables come and go (the others move to
+// other places) and a variable comes back as another type.
+TEST(KeptLines, AnAssignmentMetBeforeSetsTheVariableItsNameFindsNow) {
+    std::string body = "Dim a As Integer\nDim b As Integer\n";
+    for (int i = 0; i < 3; ++i) body += "a = a + 1\nb = b + 10\n";
+    body += "Print a + \" \" + b\nUndim a\nb = b + 10\nb = b + 10\nPrint b\nDim a As String\n";
+    for (int i = 0; i < 2; ++i) body += "a = a + \"x\"\nb = b + 10\n";
+    body += "Print a + \" \" + b\na = a + \"x\"\na = a + \"x\"\nPrint a\nUndim b\nb = b + 10\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + body);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.out, "3 30\n50\nxx 70\nxxxx\n") << r.Describe();
+    // The assignment to the variable no longer there fails on its own line.
+    EXPECT_NE(r.err.find(".kws:27) Variable b is not defined"), std::string::npos) << r.err;
 }
 
 }  // namespace
