@@ -55,6 +55,8 @@ struct LexCachedLine {
     // The line attached right after this one the last time: a loop's lines
     // come in the same order again, and are found without a search.
     LexCachedLine* next = nullptr;
+    // Whether an expression that ended the line before ends there: -1 not known.
+    int nextEnds = -1;
     // A statement kept whole: what parsing the line found (LexKeptStatementFind).
     int statementKind = 0;
     LexKeptStamp statementStamp{};
@@ -461,4 +463,23 @@ void LexKeptStatementStore(const LexStatementSlot* slot, int kind, const void* d
     own->statementStamp = StampNow();
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     own->statement.assign(bytes, bytes + size);
+}
+
+namespace {
+// The line that followed the last attached one the last time, when its text is `text`.
+LexCachedLine* FollowingLine(const char* text) {
+    LexCachedLine* follows = gLastAttached ? gLastAttached->next : nullptr;
+    if (!follows || !follows->fileLine || std::string_view(follows->text) != std::string_view(text))
+        return nullptr;
+    return follows;
+}
+}  // namespace
+
+int LexNextLineEndsKept(const char* text) {
+    const LexCachedLine* follows = FollowingLine(text);
+    return follows ? follows->nextEnds : -1;
+}
+
+void LexNextLineEndsKeep(const char* text, int ends) {
+    if (LexCachedLine* follows = FollowingLine(text)) follows->nextEnds = ends ? 1 : 0;
 }

@@ -75,3 +75,9 @@ bool LexKeptStatementFind(const LexStatementSlot* slot, int kind, void* out, std
                           std::int32_t through = -1);
 // After a parse from the slot's start that read the whole line: keeps `data`.
 void LexKeptStatementStore(const LexStatementSlot* slot, int kind, const void* data, std::size_t size);
+
+// For a statement file read without defines: whether an expression that ended
+// a line ends there when `text` comes next, as kept for the line that followed
+// the current one before, when `text` is that line (-1: not known); and keeping it.
+int LexNextLineEndsKept(const char* text);
+void LexNextLineEndsKeep(const char* text, int ends);

@@ -90,4 +90,15 @@ TEST(KeptLines, AnAssignmentMetBeforeSetsTheVariableItsNameFindsNow) {
     EXPECT_NE(r.err.find(".kws:27) Variable b is not defined"), std::string::npos) << r.err;
 }
 
+// An assignment met before whose value goes on in the next line, and the
+// same assignment followed by a line that starts a statement.
+TEST(KeptLines, AValueThatGoesOnInTheNextLineIsReadThere) {
+    std::string body = "Dim s As Integer\n";
+    for (int i = 0; i < 3; ++i) body += "s = s + 1\nPrint s\n";
+    for (int i = 0; i < 2; ++i) body += "s = s + 1\n+ 10\nPrint s\ns = s + 1\nPrint s\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + body);
+    EXPECT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "1\n2\n3\n14\n15\n26\n27\n");
+}
+
 }  // namespace
