@@ -804,6 +804,14 @@ ExprCode CompileExpressionTextQuiet(const char* text) {
     return code;
 }
 
+bool ExprNameIsVariable(const char* name) {
+    if (!gVarHooks.resolve || !name) return false;
+    ValueCell* cells = nullptr;
+    int index = 0;
+    void* app = nullptr;
+    return gVarHooks.resolve(name, &cells, &index, &app) && cells;
+}
+
 Flag16 TakePlainName(char* out, std::size_t size) {
     if (!out || size == 0 || GetRunMode() != kRunText || !gLexer.cursor || gLexer.cursor != &gLexer.token ||
         gExprCompile.namesForbidden)
@@ -834,12 +842,7 @@ Flag16 TakePlainName(char* out, std::size_t size) {
                  ChrLower(static_cast<unsigned char>(p[1])) == 'o' && p[2] &&
                  ChrLower(static_cast<unsigned char>(p[2])) == 'd');
     if (!ends) return 0;
-    if (gVarHooks.resolve) {
-        ValueCell* cells = nullptr;
-        int index = 0;
-        void* app = nullptr;
-        if (gVarHooks.resolve(name, &cells, &index, &app) && cells) return 0;
-    }
+    if (ExprNameIsVariable(name)) return 0;
     if (next == '(' && BuiltinLookup(name, SyntaxVersionInForce()) >= 0) return 0;
     if (word) {
         if (!TestKeyword(kWantName)) return 0;

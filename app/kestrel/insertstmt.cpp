@@ -370,15 +370,6 @@ bool InsertShapeUsable() {
     return file && !file->longLine && file->defineCount == 0;
 }
 
-bool InsertNameIsVariable(const std::string& name) {
-    const ExprVariableHooks* hooks = ExprGetVariableHooks();
-    if (!hooks || !hooks->resolve) return false;
-    ValueCell* cells = nullptr;
-    int index = 0;
-    void* app = nullptr;
-    return hooks->resolve(name.c_str(), &cells, &index, &app) && cells;
-}
-
 // Runs the statement through its kept shape: true when it did (the result in
 // *result), false when the statement must be parsed.
 bool InsertByShape(InsertScratch& scratch, Flag16* result) {
@@ -390,7 +381,7 @@ bool InsertByShape(InsertScratch& scratch, Flag16* result) {
         spans.size() != shape.baseColumns.size() || spans.empty())
         return false;
     for (const std::string& name : shape.names)
-        if (InsertNameIsVariable(name)) return false;
+        if (ExprNameIsVariable(name.c_str())) return false;
     // The open tables are as they were when the shape was kept (the layout
     // serial says so): its table is the one the name finds.
     TableRec* table = shape.table;

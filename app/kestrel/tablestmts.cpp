@@ -166,16 +166,6 @@ struct KeptFetch {
     char name[32];
 };
 constexpr int kKeptFetch = 1;
-
-// A name that a variable now stands for reads as its value.
-bool NameIsVariable(const char* name) {
-    const ExprVariableHooks* hooks = ExprGetVariableHooks();
-    if (!hooks || !hooks->resolve) return false;
-    ValueCell* cells = nullptr;
-    int index = 0;
-    void* app = nullptr;
-    return hooks->resolve(name, &cells, &index, &app) && cells;
-}
 }  // namespace
 
 Flag16 FetchStmt() {
@@ -219,7 +209,8 @@ Flag16 FetchStmt() {
         StrCopyBounded(written, ValueText(token), sizeof written);
     char name[32];
     if (!ParseOpenTable(name)) return 0;
-    if (slot.line && mode != kFetchRow && written[0] && StrEqual(written, name) && !NameIsVariable(name)) {
+    if (slot.line && mode != kFetchRow && written[0] && StrEqual(written, name) &&
+        !ExprNameIsVariable(name)) {
         KeptFetch kept{};
         kept.mode = mode;
         StrCopyBounded(kept.name, name, sizeof kept.name);
