@@ -431,6 +431,9 @@ bool LexKeptStatementFind(const LexStatementSlot* slot, int kind, void* out, std
     if (!line || line->statementKind != kind || line->statement.size() != size ||
         !(line->statementStamp == StampNow()))
         return false;
+    // A name of the words passed over may stand for a define now: the scanner expands it.
+    const LexFileState* file = LexCurrentFile();
+    if (!file || file->defineCount != 0) return false;
     const std::int32_t count = static_cast<std::int32_t>(line->tokens.size());
     if (through < 0) {
         // Its last word ended it because of how the next line starts.

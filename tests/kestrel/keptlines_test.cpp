@@ -49,6 +49,10 @@ TEST(KeptLines, AFetchLineMetBeforeFollowsWhatItsNameFindsNow) {
              "Dim A As String\nA = \"B\"\n" + Walk("Fetch Next From A", "Print B.N", 1) + "Undim A\n" +
              Walk("Fetch Next From A", "Print A.N", 1),
          "12\n20\n3\n"},
+        {"a define made for the table's name",
+         "Fetch First From A\nFetch First From B\n" + Walk("Fetch Next From A", "Print A.N", 2) +
+             "Define A B\n" + Walk("Fetch Next From A", "Print A.N", 2),
+         "2\n3\n20\n30\n"},
         {"other directions on lines of their own",
          "Fetch Last From A\n" + Walk("Fetch Prev From A", "Print A.N", 2) +
              Walk("Fetch First From A", "Print A.N", 2) + Walk("Fetch Last From A", "Print A.N", 2),
