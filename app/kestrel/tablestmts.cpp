@@ -160,10 +160,11 @@ Flag16 DropIndexStmt() {
 }
 
 namespace {
-// A Fetch of a line met before: its direction and its table's name as written.
+// A Fetch of a line met before: its direction, and the table its name found
+// (the open tables are as they were while the kept stamp holds).
 struct KeptFetch {
     int mode;
-    char name[32];
+    TableRec* table;
 };
 constexpr int kKeptFetch = 1;
 }  // namespace
@@ -173,7 +174,7 @@ Flag16 FetchStmt() {
     if (LexStatementSlotTake(&slot)) {
         KeptFetch kept{};
         if (LexKeptStatementFind(&slot, kKeptFetch, &kept, sizeof kept))
-            return FetchStatementMove(kept.name, kept.mode, 0);
+            return FetchStatementMoveTable(kept.table, kept.mode, 0);
     }
     AdvanceToken();  // "fetch"
     int mode = 0;
@@ -213,8 +214,8 @@ Flag16 FetchStmt() {
         !ExprNameIsVariable(name)) {
         KeptFetch kept{};
         kept.mode = mode;
-        StrCopyBounded(kept.name, name, sizeof kept.name);
-        LexKeptStatementStore(&slot, kKeptFetch, &kept, sizeof kept);
+        kept.table = TableMinFind(name);
+        if (kept.table) LexKeptStatementStore(&slot, kKeptFetch, &kept, sizeof kept);
     }
     return FetchStatementMove(name, mode, row);
 }
