@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/hooks.h"
 #include "core/strings.h"
@@ -185,10 +186,29 @@ const char* StrToLongEx(const char* text, std::int32_t* value, int normalise) {
 namespace {
 unsigned char gPrefs[kPrefsSections][kPrefsSectionSize];
 bool gPrefsReady = false;
+// Something was set since the defaults: a reset clears the record.
+bool gPrefsWritten = false;
+// The record as it was marked saved, a section at a time: a section is copied
+// only when it first changes after the mark, so a run that changes little
+// copies and compares little.
+bool gPrefsMarked = false;
+std::vector<unsigned char> gPrefsSaved[kPrefsSections];
+
+void KeepSavedSection(int section) {
+    if (!gPrefsMarked || !gPrefsSaved[section].empty()) return;
+    gPrefsSaved[section].assign(gPrefs[section], gPrefs[section] + kPrefsSectionSize);
+}
+
+void KeepSavedRecord() {
+    for (int s = 0; s < kPrefsSections; ++s) KeepSavedSection(s);
+}
 
 // The built-in values of every item, before the preferences file is read.
 void PrefsSetDefaults() {
-    std::memset(gPrefs, 0, sizeof gPrefs);
+    KeepSavedRecord();
+    // The record starts as zeros: only one set since is cleared.
+    if (gPrefsWritten) std::memset(gPrefs, 0, sizeof gPrefs);
+    gPrefsWritten = false;
     std::int16_t colour = 0;  // automatic
     std::memcpy(&gPrefs[0][0], &colour, 2);
     std::int16_t paperUnits = 2;  // inches
@@ -245,8 +265,24 @@ Flag16 PrefsGet(void* value, int section, int offset, int size) {
 Flag16 PrefsSet(const void* value, int section, int offset, int size) {
     unsigned char* item = PrefsLocate(section, offset, size);
     if (!value || !item) return 0;
+    if (gPrefsMarked && gPrefsSaved[section].empty() && std::memcmp(item, value, size) != 0)
+        KeepSavedSection(section);
     std::memcpy(item, value, size);
+    gPrefsWritten = true;
     return 1;
+}
+
+void PrefsMarkRecord() {
+    gPrefsMarked = true;
+    for (auto& saved : gPrefsSaved) saved.clear();
+}
+
+Flag16 PrefsRecordChanged() {
+    if (!gPrefsMarked) return 1;
+    for (int s = 0; s < kPrefsSections; ++s)
+        if (!gPrefsSaved[s].empty() && std::memcmp(gPrefsSaved[s].data(), gPrefs[s], kPrefsSectionSize) != 0)
+            return 1;
+    return 0;
 }
 
 // ---- Flags ----

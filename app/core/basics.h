@@ -37,6 +37,10 @@ constexpr int kPrefsSectionSize = 8192;  // the longest saved section (the folde
 Flag16 PrefsGet(void* value, int section, int offset, int size);
 Flag16 PrefsSet(const void* value, int section, int offset, int size);
 void PrefsReset();
+// Marks the record as the one saved; whether it differs from it now (1 before
+// any mark).
+void PrefsMarkRecord();
+Flag16 PrefsRecordChanged();
 
 // ---- Process flags ----
 Flag16 AppExiting();

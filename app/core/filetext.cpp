@@ -75,11 +75,15 @@ int FileStreamGetChar(FileHandle handle) {
 
 namespace {
 // Reads the bytes of one line; with the system's own stream reads the stream
-// is locked once for the line instead of once a byte.
-template <class GetChar>
-int ReadLineBytes(char* buffer, int room, std::FILE* f, GetChar get) {
+// is locked once for the line instead of once a byte. `take` copies the plain
+// bytes of the line that the stream holds already (none when it cannot see
+// them); the line end, a refill and a Control-Z are read a byte at a time.
+template <class GetChar, class Take>
+int ReadLineBytes(char* buffer, int room, std::FILE* f, GetChar get, Take take) {
     int n = 0;
     while (n < room) {
+        n += take(buffer + n, room - n, n == 0, f);
+        if (n >= room) break;
         int c = get(f);
         if (c == EOF) break;
         if (c == kCtrlZ && n == 0) {
@@ -100,6 +104,37 @@ int ReadLineBytes(char* buffer, int room, std::FILE* f, GetChar get) {
     }
     return n;
 }
+
+int TakeNothing(char*, int, bool, std::FILE*) {
+    return 0;
+}
+
+// The bytes up to a line end that the stream has read ahead, straight from
+// its buffer (as getc_unlocked reads them, without a call a byte).
+int TakeBuffered(char* out, int room, bool lineStart, std::FILE* f) {
+#if defined(__GLIBC__)
+    const char* p = f->_IO_read_ptr;
+    const char* end = f->_IO_read_end;
+    if (!p || p >= end) return 0;
+    if (lineStart && *p == kCtrlZ) return 0;
+    std::size_t limit = static_cast<std::size_t>(end - p);
+    if (limit > static_cast<std::size_t>(room)) limit = static_cast<std::size_t>(room);
+    std::size_t n = limit;
+    if (const void* lf = std::memchr(p, '\n', limit))
+        n = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+    if (const void* cr = std::memchr(p, '\r', n))
+        n = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+    std::memcpy(out, p, n);
+    f->_IO_read_ptr += n;
+    return static_cast<int>(n);
+#else
+    (void)out;
+    (void)room;
+    (void)lineStart;
+    (void)f;
+    return 0;
+#endif
+}
 }  // namespace
 
 char* FileStreamReadLine(char* buffer, int size, FileHandle handle) {
@@ -110,10 +145,11 @@ char* FileStreamReadLine(char* buffer, int size, FileHandle handle) {
     int n = 0;
     if (get == FileOsDefault()->streamGetChar) {
         flockfile(f);
-        n = ReadLineBytes(buffer, room, f, [](std::FILE* s) { return getc_unlocked(s); });
+        n = ReadLineBytes(
+            buffer, room, f, [](std::FILE* s) { return getc_unlocked(s); }, TakeBuffered);
         funlockfile(f);
     } else {
-        n = ReadLineBytes(buffer, room, f, get);
+        n = ReadLineBytes(buffer, room, f, get, TakeNothing);
     }
     if (n < 0) return nullptr;
     if (n == 0) {

@@ -51,7 +51,6 @@ Flag16 CoreStart(char* why, std::size_t whySize) {
     OsVersionInit();
     FileCacheInit();
     CsInit();
-    TempFolderInit();
     StandardFoldersInit();
     LocReadNumberFormat();
     LocReadDateFormat();

@@ -19,6 +19,15 @@ void* HeapAlloc(std::size_t size) {
     return std::malloc(size ? size : 1);
 }
 
+// A zero-filled block: fresh pages from the system are not written again.
+void* HeapAllocZero(std::size_t size) {
+    if (gFailRequests > 0) {
+        --gFailRequests;
+        return nullptr;
+    }
+    return std::calloc(1, size ? size : 1);
+}
+
 void* HeapRealloc(void* block, std::size_t size) {
     if (gFailRequests > 0) {
         --gFailRequests;
@@ -35,14 +44,17 @@ void MemFailNextRequests(int count) {
 #endif
 
 Flag16 AllocHandleEx(std::uint32_t size, MemHandle* handle, void** ptr, int, int) {
-    void* block = HeapAlloc(size);
+    void* block = HeapAllocZero(size);
     if (!block) {
         if (handle) *handle = nullptr;
         if (ptr) *ptr = nullptr;
         ReportError(kSevError, kMsgOutOfMemory, nullptr, nullptr);
         return 0;
     }
-    std::memset(block, 0, malloc_usable_size(block));
+    // The whole usable size reads as zeros, past the size asked for too.
+    const std::size_t asked = size ? size : 1;
+    const std::size_t usable = malloc_usable_size(block);
+    if (usable > asked) std::memset(static_cast<unsigned char*>(block) + asked, 0, usable - asked);
     if (handle) *handle = block;
     if (ptr) *ptr = block;
     return 1;

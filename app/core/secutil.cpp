@@ -14,6 +14,7 @@ struct SecBinding {
     void* library = nullptr;
     CSecurityUtil* object = nullptr;
     Flag16 available = 0;
+    bool tried = false;  // the helper was looked for
 } gSec;
 
 // The helper speaks the system's names of paths.
@@ -24,15 +25,15 @@ bool SecOsPath(const char* path, std::string* out) {
     *out = os;
     return true;
 }
-}  // namespace
 
 // The object's type is the helper's own: the sanitizers' check of its
 // dynamic type has nothing of ours to compare it with.
 #define ORV_HELPER_OBJECT_CALL __attribute__((no_sanitize("vptr")))
 
-Flag16 LoadSecurityUtil(int isNtClass) {
-    gSec.ntClass = isNtClass ? 1 : 0;
-    if (!gSec.ntClass || gSec.object) return gSec.available;
+// Loads the helper and makes its object, the first time a question needs it.
+Flag16 SecReady() {
+    if (gSec.object || gSec.tried) return gSec.available;
+    gSec.tried = true;
     // Loaded quietly: a missing helper leaves the questions unanswered.
     std::string path = std::string(ProgramLibraryFolder()) + "libovsecutil.so";
     gSec.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -46,6 +47,11 @@ Flag16 LoadSecurityUtil(int isNtClass) {
     gSec.available = gSec.object ? 1 : 0;
     return gSec.available;
 }
+}  // namespace
+
+void LoadSecurityUtil(int isNtClass) {
+    gSec.ntClass = isNtClass ? 1 : 0;
+}
 
 ORV_HELPER_OBJECT_CALL void UnloadSecurityUtil() {
     // The object frees itself in the library, through its first operation.
@@ -54,12 +60,13 @@ ORV_HELPER_OBJECT_CALL void UnloadSecurityUtil() {
     if (gSec.library) dlclose(gSec.library);
     gSec.library = nullptr;
     gSec.available = 0;
+    gSec.tried = false;
 }
 
 ORV_HELPER_OBJECT_CALL Flag16 AccessGrantPath(const char* path) {
     if (!gSec.ntClass) return 1;
     std::string os;
-    if (!gSec.object || !SecOsPath(path, &os)) return 0;
+    if (!SecReady() || !SecOsPath(path, &os)) return 0;
     return gSec.object->GrantPath(os.c_str()) ? 1 : 0;
 }
 
@@ -69,7 +76,7 @@ ORV_HELPER_OBJECT_CALL Flag16 AccessCanWritePath(const char* path, Flag16* allow
         return 1;
     }
     std::string os;
-    if (!gSec.object || !SecOsPath(path, &os)) return 0;
+    if (!SecReady() || !SecOsPath(path, &os)) return 0;
     *allowed = gSec.object->CheckPathAccess(os.c_str()) ? 1 : 0;
     return 1;
 }
@@ -79,7 +86,7 @@ ORV_HELPER_OBJECT_CALL Flag16 AccessIsAdministrator(Flag16* isAdmin) {
         *isAdmin = 1;
         return 1;
     }
-    if (!gSec.object) return 0;
+    if (!SecReady()) return 0;
     *isAdmin = gSec.object->IsAdministrator() ? 1 : 0;
     return 1;
 }

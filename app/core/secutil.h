@@ -6,10 +6,9 @@
 // helper.
 #include "core/types.h"
 
-// Records whether the system has access control; with it, loads the helper
-// and makes its object once. Gives whether the object is available (without
-// access control, the previous answer: 0 at start).
-Flag16 LoadSecurityUtil(int isNtClass);
+// Records whether the system has access control; with it, the helper is
+// loaded and its object made once, when a question first needs them.
+void LoadSecurityUtil(int isNtClass);
 // Releases the object and unloads the helper (at shut-down).
 void UnloadSecurityUtil();
 // Gives the users group access to a folder; 1 when it was done.

@@ -79,6 +79,11 @@ bool InSet(const char* p, const char* set, bool dbcs) {
 
 int LowerCompare(const char* a, const char* b) {
     for (;; ++a, ++b) {
+        // Equal bytes fold alike; only the end stops there.
+        if (*a == *b) {
+            if (!*a) return 0;
+            continue;
+        }
         int ca = ChrLower(static_cast<unsigned char>(*a));
         int cb = ChrLower(static_cast<unsigned char>(*b));
         if (ca != cb || !ca) return ca - cb;

@@ -42,7 +42,7 @@ Flag16 MakeName(int which, char* out, const char* folder, const char* extension)
         std::size_t n = std::strlen(folderText);
         if (n && folderText[n - 1] != '/' && n + 1 < sizeof folderText) std::strcat(folderText, "/");
     } else {
-        FolderGetText(gTempFolder, folderText);
+        FolderGetText(TempFolderGet(), folderText);
     }
     for (int tries = 0; tries < 10000; ++tries) {
         int n = gCounter[which] + 1;
@@ -117,6 +117,8 @@ Flag16 TempFolderInit() {
 }
 
 FolderKey TempFolderGet() {
+    // Made when first asked for: a run that writes no temporary file makes none.
+    if (!gTempFolder && gPrivateFolder.empty()) TempFolderInit();
     return gTempFolder;
 }
 void TempFolderSet(FolderKey key) {

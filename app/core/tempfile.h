@@ -4,7 +4,7 @@
 #include "core/types.h"
 
 // The private temporary folder of the process (created 0700 under $TMPDIR or
-// /tmp at start-up); its key is used when no folder is given.
+// /tmp when first asked for); its key is used when no folder is given.
 Flag16 TempFolderInit();
 FolderKey TempFolderGet();
 void TempFolderSet(FolderKey key);

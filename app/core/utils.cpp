@@ -371,8 +371,9 @@ void LocSetValues(char decimalChar, char thousandsChar, int grouping, char dateS
 
 Flag16 LocQueryNumberFormat(LocNumberFormat* out, int singleCharsOnly) {
     if (!out) return 0;
-    // The user's locale comes from the environment (LC_NUMERIC / LANG).
-    locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+    // The user's locale comes from the environment (LC_NUMERIC / LANG); only
+    // its numbers are read.
+    locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
     if (!loc) return 0;
     const char* dec = nl_langinfo_l(RADIXCHAR, loc);
     const char* thou = nl_langinfo_l(THOUSEP, loc);
@@ -402,7 +403,7 @@ Flag16 LocReadNumberFormat() {
 
 Flag16 LocQueryDateFormat(int* order, char* separator) {
     if (!order || !separator) return 0;
-    locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+    locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
     if (!loc) return 0;
     const char* fmt = nl_langinfo_l(D_FMT, loc);
     Flag16 ok = 0;

@@ -32,16 +32,8 @@ constexpr bool SectionsFit() {
 // A section longer than the record could hold would be written as zeros.
 static_assert(SectionsFit(), "a saved preferences section is longer than the record's section");
 
-std::vector<uint8_t> gSnapshot;
 bool gDamaged = false;
 std::string gDamagedPath;
-
-std::vector<uint8_t> RecordBytes() {
-    std::vector<uint8_t> all(static_cast<std::size_t>(kPrefsSections) * kPrefsSectionSize);
-    for (int s = 0; s < kPrefsSections; ++s)
-        PrefsGet(all.data() + s * kPrefsSectionSize, s, 0, kPrefsSectionSize);
-    return all;
-}
 
 // Appends a little-endian 16-bit word.
 void PrefsAppendU16(std::vector<uint8_t>& out, uint16_t v) {
@@ -249,11 +241,11 @@ Flag16 PrefsSaveFile() {
 }
 
 Flag16 PrefsChanged() {
-    return RecordBytes() != gSnapshot ? 1 : 0;
+    return PrefsRecordChanged();
 }
 
 void PrefsMarkSaved() {
-    gSnapshot = RecordBytes();
+    PrefsMarkRecord();
 }
 
 Flag16 PrefsFileWasDamaged() {

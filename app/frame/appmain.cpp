@@ -327,7 +327,7 @@ int FrameProgramMain(int argc, char** argv, const ProgramParts* parts) {
     args.push_back(nullptr);
     argc = static_cast<int>(words.size());
     argv = args.data();
-    // Before anything else: the access helper answers the write checks of every file the run opens.
+    // Before anything else: whether the access helper answers the write checks of the files the run opens.
     LoadSecurityUtil(OsIsNtClass());
     ParseCommandLineSwitches(argc, argv);
     FrameModes* modes = FrameModesGet();

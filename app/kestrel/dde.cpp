@@ -48,6 +48,7 @@ struct DdeState {
     std::list<DdeConvRec> records;  // most recently used first
     std::string lastFailure;
     std::string description;
+    bool descriptionRead = false;
 };
 DdeState gDde;
 
@@ -59,12 +60,16 @@ void ReadTimeout() {
     gDde.timeoutMs = static_cast<std::uint32_t>(n);
 }
 
-void ReadDescription() {
+// The service's description, read when a bus first offers it.
+const std::string& Description() {
+    if (gDde.descriptionRead) return gDde.description;
+    gDde.descriptionRead = true;
     std::ifstream in(std::string(ProgramFolder()) + "org.orvane.Dde.xml", std::ios::binary);
-    if (!in) return;
+    if (!in) return gDde.description;
     std::ostringstream text;
     text << in.rdbuf();
     gDde.description = text.str();
+    return gDde.description;
 }
 
 void ClientEnded(void*, std::int32_t conversation);
@@ -79,7 +84,7 @@ Flag16 EnsureBus(std::string* why) {
         DdeBusClose(bus);
         return 0;
     }
-    DdeBusSetDescription(bus, gDde.description);
+    DdeBusSetDescription(bus, Description());
     gDde.bus = bus;
     return 1;
 }
@@ -193,7 +198,6 @@ Flag16 DdeServerStart(int noExec) {
     if (gDde.started) return 1;
     gDde.noExec = noExec ? 1 : 0;
     ReadTimeout();
-    ReadDescription();
     gDde.started = true;
     std::string why;
     DdeBus* bus = nullptr;
@@ -205,7 +209,7 @@ Flag16 DdeServerStart(int noExec) {
         ReportError(kSevError, kMsgDdeServiceRefused, kDdeServiceName, text.c_str());
         return 0;
     }
-    DdeBusSetDescription(bus, gDde.description);
+    DdeBusSetDescription(bus, Description());
     gDde.bus = bus;
     return 1;
 }

@@ -225,15 +225,36 @@ Flag16 ReportNotAvailable(const char* name) {
     return 0;
 }
 
+// An assignment of a line met before: the variable it found then.
+struct KeptAssignment {
+    int index;
+};
+constexpr int kKeptAssignment = 2;
+
 Flag16 NonKeywordPath() {
     char word[33];
     word[0] = '\0';
     ValueCell* token = CurrentToken();
-    if (token) TokenText(token, word, sizeof word);
     bool isKeyword = token && token->type == kValKeyword;
+    LexStatementSlot slot{};
+    const bool keep = GetRunMode() == kRunText && token && !isKeyword && LexStatementSlotTake(&slot);
+    if (keep) {
+        // The name and "=" as they were; the value is read as usual.
+        KeptAssignment kept{};
+        if (LexKeptStatementFind(&slot, kKeptAssignment, &kept, sizeof kept, 2))
+            return AssignStatementValue(kept.index);
+    }
+    if (token) TokenText(token, word, sizeof word);
     if (GetRunMode() == kRunText && token && !isKeyword) {
         int index = InteractiveVarFind(word);
-        if (index >= 0) return AssignStatement(index);
+        if (index >= 0) {
+            const Flag16 ok = AssignStatement(index);
+            if (ok && keep && ErrCount() == 0) {
+                const KeptAssignment kept{index};
+                LexKeptStatementStore(&slot, kKeptAssignment, &kept, sizeof kept);
+            }
+            return ok;
+        }
         // "name =" is an assignment to a variable that does not exist (looked
         // at in the text, so that the report names the word's own place).
         if (LexAssignmentAhead()) {

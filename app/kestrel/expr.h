@@ -159,6 +159,8 @@ Flag16 EvaluateExpressionText(ValueCell* cell, int noBind);
 // would give as it stands (no variable, call or operator): copied and passed;
 // otherwise 0 and nothing is read.
 Flag16 TakePlainName(char* out, std::size_t size);
+// Whether a variable goes by the name now (an expression then reads its value).
+bool ExprNameIsVariable(const char* name);
 Flag16 BindExpressionNames(int tableCount, TableRec** tables, ExprCode* code);
 void FreeExprCode(ExprCode* code);
 // Compiles a whole text (the expression must use all of it); none on failure.

@@ -804,11 +804,28 @@ ExprCode CompileExpressionTextQuiet(const char* text) {
     return code;
 }
 
+bool ExprNameIsVariable(const char* name) {
+    if (!gVarHooks.resolve || !name) return false;
+    ValueCell* cells = nullptr;
+    int index = 0;
+    void* app = nullptr;
+    return gVarHooks.resolve(name, &cells, &index, &app) && cells;
+}
+
 Flag16 TakePlainName(char* out, std::size_t size) {
     if (!out || size == 0 || GetRunMode() != kRunText || !gLexer.cursor || gLexer.cursor != &gLexer.token ||
-        gLexer.token.type != kValNameLit || gExprCompile.namesForbidden)
+        gExprCompile.namesForbidden)
         return 0;
+    // A word of the language (Name, Type, Area...) reads as a name in name
+    // mode as it is written; it is made one only once it is taken.
+    const bool word = gLexer.token.type == kValKeyword;
+    if (!word && gLexer.token.type != kValNameLit) return 0;
     const char* name = ValueText(&gLexer.token);
+    if (word) {
+        const char* text = KeywordText(gLexer.token.keyword);
+        if (!text || !ChrIsAlpha(static_cast<unsigned char>(text[0]))) return 0;
+        name = StrEqualNoCase(gLexer.buffer, text) ? gLexer.buffer : text;
+    }
     if (!name || std::strlen(name) >= size) return 0;
     // What follows must end the expression whatever the name is: a word in a
     // statement file may be a define, and the end of a file's line may go on
@@ -825,13 +842,13 @@ Flag16 TakePlainName(char* out, std::size_t size) {
                  ChrLower(static_cast<unsigned char>(p[1])) == 'o' && p[2] &&
                  ChrLower(static_cast<unsigned char>(p[2])) == 'd');
     if (!ends) return 0;
-    if (gVarHooks.resolve) {
-        ValueCell* cells = nullptr;
-        int index = 0;
-        void* app = nullptr;
-        if (gVarHooks.resolve(name, &cells, &index, &app) && cells) return 0;
-    }
+    if (ExprNameIsVariable(name)) return 0;
     if (next == '(' && BuiltinLookup(name, SyntaxVersionInForce()) >= 0) return 0;
+    if (word) {
+        if (!TestKeyword(kWantName)) return 0;
+        name = ValueText(&gLexer.token);
+        if (!name || std::strlen(name) >= size) return 0;
+    }
     StrCopyBounded(out, name, size);
     AdvanceToken();
     return 1;

@@ -228,13 +228,14 @@ bool InsertIsDigit(unsigned char c) {
 }
 
 // The characters that end a run of the shape's plain text: controls (and the
-// end), quotes, a point and digits.
+// end), quotes, a point, signs and digits.
 struct InsertRunStops {
     bool stop[256] = {};
     constexpr InsertRunStops() {
         for (int c = 0; c < 0x20; ++c) stop[c] = true;
         stop[static_cast<unsigned char>('"')] = stop[static_cast<unsigned char>('\'')] = true;
         stop[static_cast<unsigned char>('.')] = true;
+        stop[static_cast<unsigned char>('-')] = stop[static_cast<unsigned char>('+')] = true;
         for (int c = '0'; c <= '9'; ++c) stop[c] = true;
     }
 };
@@ -251,6 +252,36 @@ bool InsertIsLineEnd(const char* p) {
     if (*p == '\r') ++p;
     if (*p == '\n') ++p;
     return *p == '\0';
+}
+
+// Digits, or a point and a digit: what starts a number token.
+bool InsertIsDigitStart(const char* p) {
+    return InsertIsDigit(static_cast<unsigned char>(*p)) ||
+           (*p == '.' && InsertIsDigit(static_cast<unsigned char>(p[1])));
+}
+
+// A number token with a sign before it or none.
+bool InsertStartsNumber(const char* p) {
+    return InsertIsDigitStart(*p == '-' || *p == '+' ? p + 1 : p);
+}
+
+// The end of the number token at p, as the lexer ends it: digits, a
+// fraction, an exponent.
+const char* InsertNumberEnd(const char* p) {
+    while (InsertIsDigit(static_cast<unsigned char>(*p))) ++p;
+    if (*p == '.') {
+        ++p;
+        while (InsertIsDigit(static_cast<unsigned char>(*p))) ++p;
+    }
+    if (*p == 'e' || *p == 'E') {
+        const char* e = p + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (InsertIsDigit(static_cast<unsigned char>(*e))) {
+            while (InsertIsDigit(static_cast<unsigned char>(*e))) ++e;
+            p = e;
+        }
+    }
+    return p;
 }
 
 char InsertNextMark(const char* p) {
@@ -298,23 +329,12 @@ bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteral
             }
             length = i;
             text = true;
-        } else if ((InsertIsDigit(c) || (c == '.' && InsertIsDigit(static_cast<unsigned char>(p[1])))) &&
+        } else if (InsertStartsNumber(p) &&
                    (p == rest || !InsertIsAlnum(static_cast<unsigned char>(p[-1])))) {
-            std::size_t i = 0;
-            while (InsertIsDigit(static_cast<unsigned char>(p[i]))) ++i;
-            if (p[i] == '.') {
-                ++i;
-                while (InsertIsDigit(static_cast<unsigned char>(p[i]))) ++i;
-            }
-            if (p[i] == 'e' || p[i] == 'E') {
-                std::size_t e = i + 1;
-                if (p[e] == '+' || p[e] == '-') ++e;
-                if (InsertIsDigit(static_cast<unsigned char>(p[e]))) {
-                    while (InsertIsDigit(static_cast<unsigned char>(p[e]))) ++e;
-                    i = e;
-                }
-            }
-            length = i;
+            // A sign right before the digits goes with them when the value is
+            // the sign and the number alone (see InsertByShape).
+            const char* digits = c == '-' || c == '+' ? p + 1 : p;
+            length = static_cast<std::size_t>(InsertNumberEnd(digits) - p);
         }
         if (length == 0) {
             // The text up to the next character that may start a literal or stop the shape.
@@ -350,15 +370,6 @@ bool InsertShapeUsable() {
     return file && !file->longLine && file->defineCount == 0;
 }
 
-bool InsertNameIsVariable(const std::string& name) {
-    const ExprVariableHooks* hooks = ExprGetVariableHooks();
-    if (!hooks || !hooks->resolve) return false;
-    ValueCell* cells = nullptr;
-    int index = 0;
-    void* app = nullptr;
-    return hooks->resolve(name.c_str(), &cells, &index, &app) && cells;
-}
-
 // Runs the statement through its kept shape: true when it did (the result in
 // *result), false when the statement must be parsed.
 bool InsertByShape(InsertScratch& scratch, Flag16* result) {
@@ -370,7 +381,7 @@ bool InsertByShape(InsertScratch& scratch, Flag16* result) {
         spans.size() != shape.baseColumns.size() || spans.empty())
         return false;
     for (const std::string& name : shape.names)
-        if (InsertNameIsVariable(name)) return false;
+        if (ExprNameIsVariable(name.c_str())) return false;
     // The open tables are as they were when the shape was kept (the layout
     // serial says so): its table is the one the name finds.
     TableRec* table = shape.table;
@@ -407,8 +418,16 @@ bool InsertByShape(InsertScratch& scratch, Flag16* result) {
         } else {
             // The shape reads a number as the lexer does (digits, a fraction, an
             // exponent), and only one that ends before a "," or ")": read in place.
+            // A sign is the operator it is for the parser: "+" leaves the
+            // number as it is, "-" negates it as an evaluation would.
+            const char* digits = spans[i].at;
+            const char sign = *digits == '-' || *digits == '+' ? *digits++ : '\0';
             a.value.type = kValDecimal;
-            ValueParseDouble(spans[i].at, &a.value.num, 0);
+            ValueParseDouble(digits, &a.value.num, 0);
+            if (sign == '-') {
+                ValueCell number = a.value;
+                if (!ValueUnaryArith(&a.value, &number)) return false;
+            }
         }
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -540,9 +559,12 @@ Flag16 InsertStatement() {
     std::size_t count = 0;
     bool ok = true;
     for (;;) {
-        // A lone literal: its token, then "," or ")" right after it.
+        // A lone literal: its token, then "," or ")" right after it; or a
+        // sign and a number token, with nothing between them.
         const ValueCell* first = CurrentToken();
         const bool literal = first && (first->type == kValDecimal || first->type == kValStringLit);
+        const bool sign =
+            first && first->type == kValKeyword && (first->keyword == kKwMinus || first->keyword == kKwPlus);
         const char* literalEnd = gLexer.scan;
         ExprCode code = nullptr;
         if (!CompileExpression(&code, nullptr)) {
@@ -550,7 +572,12 @@ Flag16 InsertStatement() {
             break;
         }
         if (notes.usable) {
-            const char* mark = literal && literalEnd ? SkipSpaces(literalEnd) : nullptr;
+            if (sign && literalEnd && InsertIsDigitStart(literalEnd)) {
+                // The number token right after the sign ends where the lexer ends it.
+                const char* number = literalEnd;
+                literalEnd = InsertNumberEnd(number);
+            }
+            const char* mark = (literal || sign) && literalEnd ? SkipSpaces(literalEnd) : nullptr;
             const bool one = mark && (*mark == ',' || *mark == ')') && gLexer.scan == mark + 1 &&
                              (TestKeyword(kKwComma) || TestKeyword(kKwRParen));
             notes.valueStarts.push_back(valueStart);

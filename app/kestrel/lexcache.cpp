@@ -40,6 +40,7 @@ struct LexCachedToken {
     std::uint32_t start;
     std::uint32_t end;
     std::int32_t textAt;        // the token buffer's text after the scan; -1: the scan leaves it
+    std::uint32_t textLength;   // its length
     std::int16_t keywordIndex;  // -2: the scan leaves it
     bool statementWord;
     double number;
@@ -51,6 +52,15 @@ struct LexCachedLine {
     std::vector<LexCachedToken> tokens;
     std::string texts;  // token texts, each zero-terminated
     std::vector<LexKeptExpr> kept;
+    // The line attached right after this one the last time: a loop's lines
+    // come in the same order again, and are found without a search.
+    LexCachedLine* next = nullptr;
+    // Whether an expression that ended the line before ends there: -1 not known.
+    int nextEnds = -1;
+    // A statement kept whole: what parsing the line found (LexKeptStatementFind).
+    int statementKind = 0;
+    LexKeptStamp statementStamp{};
+    std::vector<std::uint8_t> statement;
 };
 
 namespace {
@@ -78,9 +88,13 @@ struct LineCache {
     // costs no allocation per text, which a statement run once a row would pay).
     std::vector<std::size_t> seen[2];
     std::size_t bytes = 0;
-    std::uint32_t epoch = 1;
     int multiByte = -1;
 };
+
+// Changes whenever the lines are forgotten: a replay of an older line stops.
+std::uint32_t gEpoch = 1;
+// The line attached last, while it is kept.
+LexCachedLine* gLastAttached = nullptr;
 
 LineCache& Cache() {
     static LineCache cache;
@@ -96,7 +110,7 @@ LexKeptStamp StampNow() {
 }
 
 bool ReplayValid() {
-    return gLexer.replayLine && gLexer.replayEpoch == Cache().epoch;
+    return gLexer.replayLine && gLexer.replayEpoch == gEpoch;
 }
 
 void DropReplay() {
@@ -155,7 +169,8 @@ std::unique_ptr<LexCachedLine> LexAhead(const char* text, bool fileLine, bool mu
                     (kind > kWantNumber && ChrIsAlpha(static_cast<unsigned char>(KeywordText(kind)[0])));
         if (kind == kWantName || kind == kWantString || kind == kWantNumber || word) {
             t.textAt = static_cast<std::int32_t>(line->texts.size());
-            line->texts.append(gLexer.buffer);
+            t.textLength = static_cast<std::uint32_t>(std::strlen(gLexer.buffer));
+            line->texts.append(gLexer.buffer, t.textLength);
             line->texts.push_back('\0');
         }
         if (word) t.keywordIndex = gLexer.keywordIndex;
@@ -176,7 +191,8 @@ void Forget(LineCache& c) {
     for (auto& map : c.lines) map.clear();
     for (auto& slots : c.seen) slots.clear();
     c.bytes = 0;
-    if (++c.epoch == 0) c.epoch = 1;
+    if (++gEpoch == 0) gEpoch = 1;
+    gLastAttached = nullptr;
 }
 
 const LexCachedToken& TokenAt(const LexCachedLine* line, std::int32_t i) {
@@ -216,10 +232,14 @@ void LexCacheAttach(const char* text, bool fileLine) {
         c.multiByte = multiByte;
     }
     std::string_view key(text, n);
+    LexCachedLine* last = gLastAttached;
+    gLastAttached = nullptr;
+    LexCachedLine* follows = last ? last->next : nullptr;
     auto& lines = c.lines[fileLine ? 1 : 0];
-    auto found = lines.find(key);
-    const LexCachedLine* line = nullptr;
-    if (found != lines.end()) {
+    LexCachedLine* line = nullptr;
+    if (follows && follows->fileLine == fileLine && std::string_view(follows->text) == key) {
+        line = follows;
+    } else if (auto found = lines.find(key); found != lines.end()) {
         line = found->second.get();
     } else {
         auto& seen = c.seen[fileLine ? 1 : 0];
@@ -246,8 +266,10 @@ void LexCacheAttach(const char* text, bool fileLine) {
         std::string_view own(made->text);
         lines.emplace(own, std::move(made));
     }
+    if (last) last->next = line;
+    gLastAttached = line;
     gLexer.replayLine = line;
-    gLexer.replayEpoch = c.epoch;
+    gLexer.replayEpoch = gEpoch;
     gLexer.replayNext = 0;
     gLexer.replayBase = text;
 }
@@ -278,7 +300,7 @@ int LexReplayNext() {
         DropReplay();
         return -1;
     }
-    if (text) std::memcpy(gLexer.buffer, text, std::strlen(text) + 1);
+    if (text) std::memcpy(gLexer.buffer, text, t.textLength + 1);
     if (t.keywordIndex != -2) gLexer.keywordIndex = t.keywordIndex;
     if (t.kind == kWantName || t.kind == kWantString) {
         gLexer.token.type = t.kind == kWantName ? kValNameLit : kValStringLit;
@@ -354,7 +376,7 @@ bool ExprCacheFind(int noBind, ExprCacheSlot* slot, std::uint8_t* code, std::siz
 
 void ExprCacheStore(const ExprCacheSlot* slot, ExprCode code) {
     const LexCachedLine* line = slot->line;
-    if (!line || gUnkept || !code || Cache().epoch != gLexer.replayEpoch) return;
+    if (!line || gUnkept || !code || gEpoch != gLexer.replayEpoch) return;
     std::int32_t count = static_cast<std::int32_t>(line->tokens.size());
     std::int32_t end = -2;
     if (gLexer.lineSerial == slot->serial) {
@@ -390,4 +412,77 @@ void ExprCacheStore(const ExprCacheSlot* slot, ExprCode code) {
     kept->stamp = StampNow();
     const auto* bytes = static_cast<const std::uint8_t*>(code);
     kept->code.assign(bytes, bytes + size);
+}
+
+bool LexStatementSlotTake(LexStatementSlot* slot) {
+    slot->line = nullptr;
+    if (!gAllow || gExprCompile.depth != 0 || GetRunMode() == kRunProgram || LexRecording()) return false;
+    if (!ReplayValid() || gLexer.cursor != &gLexer.token || gLexer.replayNext != 1) return false;
+    const LexCachedLine* line = gLexer.replayLine;
+    if (!line->fileLine || gLexer.scan != ScanAfter(line, 1)) return false;
+    slot->line = line;
+    slot->serial = gLexer.lineSerial;
+    return true;
+}
+
+bool LexKeptStatementFind(const LexStatementSlot* slot, int kind, void* out, std::size_t size,
+                          std::int32_t through) {
+    const LexCachedLine* line = slot->line;
+    if (!line || line->statementKind != kind || line->statement.size() != size ||
+        !(line->statementStamp == StampNow()))
+        return false;
+    // A name of the words passed over may stand for a define now: the scanner expands it.
+    const LexFileState* file = LexCurrentFile();
+    if (!file || file->defineCount != 0) return false;
+    const std::int32_t count = static_cast<std::int32_t>(line->tokens.size());
+    if (through < 0) {
+        // Its last word ended it because of how the next line starts.
+        if (!LexPeekNextLineEnds()) return false;
+        through = count;
+    } else if (through < 1 || through >= count) {
+        return false;
+    }
+    std::memcpy(out, line->statement.data(), size);
+    gLexer.tokensThisLine += through - 1;
+    gLexer.replayNext = through;
+    gLexer.scan = ScanAfter(line, through);
+    NextTextToken();
+    return true;
+}
+
+void LexKeptStatementStore(const LexStatementSlot* slot, int kind, const void* data, std::size_t size) {
+    const LexCachedLine* line = slot->line;
+    if (!line || gEpoch != gLexer.replayEpoch || size == 0) return;
+    // The parse read the whole line, and stopped at the first token of the next.
+    if (gLexer.lineSerial != slot->serial + 1 || gLexer.replayDone != line ||
+        gLexer.tokensThisLine != (gLexer.cursor ? 1 : 0))
+        return;
+    // The words it passes over are not given again: none may start a statement.
+    const std::int32_t count = static_cast<std::int32_t>(line->tokens.size());
+    for (std::int32_t i = 1; i < count; ++i)
+        if (TokenAt(line, i).statementWord) return;
+    auto* own = const_cast<LexCachedLine*>(line);
+    own->statementKind = kind;
+    own->statementStamp = StampNow();
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    own->statement.assign(bytes, bytes + size);
+}
+
+namespace {
+// The line that followed the last attached one the last time, when its text is `text`.
+LexCachedLine* FollowingLine(const char* text) {
+    LexCachedLine* follows = gLastAttached ? gLastAttached->next : nullptr;
+    if (!follows || !follows->fileLine || std::string_view(follows->text) != std::string_view(text))
+        return nullptr;
+    return follows;
+}
+}  // namespace
+
+int LexNextLineEndsKept(const char* text) {
+    const LexCachedLine* follows = FollowingLine(text);
+    return follows ? follows->nextEnds : -1;
+}
+
+void LexNextLineEndsKeep(const char* text, int ends) {
+    if (LexCachedLine* follows = FollowingLine(text)) follows->nextEnds = ends ? 1 : 0;
 }

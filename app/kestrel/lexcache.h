@@ -56,3 +56,28 @@ bool ExprCacheFind(int noBind, ExprCacheSlot* slot, std::uint8_t* code, std::siz
 // After a compile (and binding) from the slot's start: keeps a copy of `code`
 // when the expression may be kept.
 void ExprCacheStore(const ExprCacheSlot* slot, ExprCode code);
+
+// A statement kept whole beside its line of a statement file: what parsing
+// it found, when it holds only words and plain names, all on its line, and
+// reads no more than the expressions kept here (see ExprCacheAllow).
+struct LexStatementSlot {
+    const LexCachedLine* line;  // null: nothing may be kept
+    std::uint32_t serial;
+};
+// On the statement's first word, the first token of a replayed line: notes
+// the line in `slot`, false when nothing may be kept for it.
+bool LexStatementSlotTake(LexStatementSlot* slot);
+// What was kept for the slot's line as a statement of `kind`, into `out`,
+// while what it bound to holds: the cursor then stands on token `through` of
+// the line (the rest of the statement is read as usual), or with -1 on the
+// first token of the next line, as after a parse. False: the statement is parsed.
+bool LexKeptStatementFind(const LexStatementSlot* slot, int kind, void* out, std::size_t size,
+                          std::int32_t through = -1);
+// After a parse from the slot's start that read the whole line: keeps `data`.
+void LexKeptStatementStore(const LexStatementSlot* slot, int kind, const void* data, std::size_t size);
+
+// For a statement file read without defines: whether an expression that ended
+// a line ends there when `text` comes next, as kept for the line that followed
+// the current one before, when `text` is that line (-1: not known); and keeping it.
+int LexNextLineEndsKept(const char* text);
+void LexNextLineEndsKeep(const char* text, int ends);

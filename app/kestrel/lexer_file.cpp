@@ -528,6 +528,12 @@ const char* LexDefineText(const char* name) {
     return d ? d->text : nullptr;
 }
 
+namespace {
+// Whether an expression that ended the line before surely ends there when
+// `line` comes next (see LexPeekNextLineEnds).
+int LineEndsExpression(const char* line);
+}  // namespace
+
 int LexPeekNextLineEnds() {
     if (!gFile || !gLexer.fileReading || gFile->includePending || gFile->longLine) return 0;
     if (!gFile->peekValid) {
@@ -539,6 +545,20 @@ int LexPeekNextLineEnds() {
     // The end of an included file goes on in the file that included it.
     if (gFile->peekAtEnd) return gFile->includes ? 0 : 1;
     const char* line = gFile->peekBuffer;
+    // Without defines the answer is the line's own: a line met before after
+    // the same one gives the answer it gave then.
+    const bool plain = gFile->defineCount == 0;
+    if (plain) {
+        const int known = LexNextLineEndsKept(line);
+        if (known >= 0) return known;
+    }
+    const int ends = LineEndsExpression(line);
+    if (plain) LexNextLineEndsKeep(line, ends);
+    return ends;
+}
+
+namespace {
+int LineEndsExpression(const char* line) {
     if (line[0] == 26 || line[0] == '!' || line[0] == '\'') return 0;
     const char* p = SkipSpaces(line);
     if (!p) return 0;
@@ -566,6 +586,7 @@ int LexPeekNextLineEnds() {
         if (g == w) return 0;
     return LexDefineText(word) ? 0 : 1;
 }
+}  // namespace
 
 void LexDropPeek() {
     if (gFile) gFile->peekValid = 0;

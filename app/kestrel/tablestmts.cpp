@@ -11,7 +11,10 @@
 #include "core/strings.h"
 #include "geometry/rect.h"
 #include "kestrel/clauses.h"
+#include "kestrel/expr.h"
 #include "kestrel/kwids.h"
+#include "kestrel/lexcache.h"
+#include "kestrel/lexer.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/idfile.h"
@@ -156,7 +159,23 @@ Flag16 DropIndexStmt() {
     return DropColumnIndex(table, number);
 }
 
+namespace {
+// A Fetch of a line met before: its direction, and the table its name found
+// (the open tables are as they were while the kept stamp holds).
+struct KeptFetch {
+    int mode;
+    TableRec* table;
+};
+constexpr int kKeptFetch = 1;
+}  // namespace
+
 Flag16 FetchStmt() {
+    LexStatementSlot slot{};
+    if (LexStatementSlotTake(&slot)) {
+        KeptFetch kept{};
+        if (LexKeptStatementFind(&slot, kKeptFetch, &kept, sizeof kept))
+            return FetchStatementMoveTable(kept.table, kept.mode, 0);
+    }
     AdvanceToken();  // "fetch"
     int mode = 0;
     std::int32_t row = 0;
@@ -184,7 +203,19 @@ Flag16 FetchStmt() {
     AdvanceToken();
     if (mode == kFetchRow && !ParseIntExpr(&row)) return 0;
     if (!ExpectKeyword(kKwFrom)) return 0;
+    // The table's name as it stands, when the text names it.
+    char written[32] = {};
+    const ValueCell* token = CurrentToken();
+    if (slot.line && token && token->type == kValNameLit)
+        StrCopyBounded(written, ValueText(token), sizeof written);
     char name[32];
     if (!ParseOpenTable(name)) return 0;
+    if (slot.line && mode != kFetchRow && written[0] && StrEqual(written, name) &&
+        !ExprNameIsVariable(name)) {
+        KeptFetch kept{};
+        kept.mode = mode;
+        kept.table = TableMinFind(name);
+        if (kept.table) LexKeptStatementStore(&slot, kKeptFetch, &kept, sizeof kept);
+    }
     return FetchStatementMove(name, mode, row);
 }

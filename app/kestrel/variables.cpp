@@ -236,6 +236,10 @@ Flag16 AssignStatement(int index) {
         return 0;
     }
     AdvanceToken();
+    return AssignStatementValue(index);
+}
+
+Flag16 AssignStatementValue(int index) {
     if (index < 0 || index >= gCount) return 0;
     std::uint8_t type = gCells[index].type;
     ValueCell value;

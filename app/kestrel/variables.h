@@ -19,4 +19,6 @@ void InteractiveVarsClear();
 Flag16 DimStatement();
 Flag16 UndimStatement();
 Flag16 AssignStatement(int index);
+// The rest of an assignment to the variable, from its value's expression on.
+Flag16 AssignStatementValue(int index);
 Flag16 ReDimStatement();

@@ -310,11 +310,20 @@ Flag16 BuiltinCall(int index, ValueCell** top) {
 
 Flag16 BuiltinInstall(const char* name, BuiltinHandler handler) {
     int found = 0;
-    for (int i = 0; name && i < kBuiltinCount; ++i)
+    // ASCII first letters that differ in more than case rule a row out at once.
+    const auto fold = [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? u + 32 : u;
+    };
+    const unsigned first = name ? fold(name[0]) : 0;
+    for (int i = 0; name && i < kBuiltinCount; ++i) {
+        const unsigned other = fold(kTable[i].name[0]);
+        if (first != other && first < 0x80 && other < 0x80) continue;
         if (StrEqualNoCase(name, kTable[i].name)) {
             gInstalled[i] = handler;
             found = 1;
         }
+    }
     return found;
 }
 

@@ -150,6 +150,41 @@ TEST(InsertShapes, LiteralsExpressionsVariablesAndColumnListsGiveTheSameRows) {
         EXPECT_NE(rows.find(want), std::string::npos) << want << " in\n" << rows;
 }
 
+// Column names that are words of the language, texts with blanks and doubled
+// quotes, signed numbers and exponents, into every column type: each line of a
+// kept shape gives what parsing it gives, whichever value comes first.
+TEST(InsertShapes, WordsAsColumnNamesSignsAndEveryColumnTypeGiveTheSameRows) {
+    const char* const columns = "Name, Type, Area, Width, Dt, L, M, Big";
+    const std::vector<std::string> values = {
+        "\"Town 7\", 21, 1.75, 3, \"20240101\", \"T\", 12.345, 7",
+        "\"a \"\"b\"\" c\", -21, -1.5e3, -3, \"20240102\", \"F\", -0.005, -8",
+        "\"x\", +5, 2E-2, 0, \"\", \"\", 1e2, +9",
+        "\"-7\", -0, -.5, 32767, \"19991231\", \"Y\", .5, 0",
+        "-7.25, \"-12\", \"3.5\", \"-4\", 20240105, 1, \"7\", \"-10\"",
+        "+1E+2, -2147483647, -1e-300, -32768, 19000101, 0, -99999999.99, 2147483647",
+    };
+    std::vector<ShapeStep> steps = {
+        {false,
+         "Create Table T (Name Char(20), Type Integer, Area Float, Width SmallInt, Dt Date, L Logical, "
+         "M Decimal(12, 2), Big Integer) File \"t.tab\""},
+    };
+    // Each value first once, so that each is also the one the shape is kept from.
+    for (std::size_t first = 0; first < values.size(); ++first)
+        for (std::size_t i = 0; i < values.size(); ++i)
+            steps.push_back({true, std::string("Insert Into T (") + columns + ") Values (" +
+                                       values[(first + i) % values.size()] + ")"});
+    steps.push_back({false, "Commit Table T"});
+    steps.push_back({false, kExportShapeTable});
+    ShapeRun lines;
+    ExpectSameBothWays(steps, &lines);
+    EXPECT_TRUE(lines.result.Succeeded()) << lines.result.Describe();
+    const std::string& rows = lines.rows;
+    for (const char* want :
+         {"\"Town 7\",21,1.75,3,20240101,T,12.35,7", "\"a \"\"b\"\" c\",-21,-1500,-3",
+          "\"x\",5,0.02,0,,F,100.00,9", "\"-7.25\",-12,3.5,-4,20240105,T,7.00,-10", "\"100\",-2147483647,"})
+        EXPECT_NE(rows.find(want), std::string::npos) << want << " in\n" << rows;
+}
+
 TEST(InsertShapes, InterleavedChangesCommitsAndAReopenedTableGiveTheSameRows) {
     std::vector<ShapeStep> steps = {
         {false, kMakeShapeTable},
@@ -333,6 +368,31 @@ TEST(InsertShapes, AnInsertOfAKeptShapeFailsWithTheErrorsOfAParsedOne) {
         const int lastLine = 3 + 1 + 1 + (*c.before ? 2 : 0) + 1;
         EXPECT_NE(line.err.find(".kws:" + std::to_string(lastLine) + ")"), std::string::npos) << line.err;
     }
+}
+
+// A value that is no value of the language (Null is a name) fails the same
+// way in a kept shape as when parsed, as a line and as a statement text.
+TEST(InsertShapes, ANullValueFailsAsAName) {
+    std::vector<ShapeStep> steps = {
+        {false, "Create Table T (Name Char(20), Area Float) File \"t.tab\""},
+        {true, "Insert Into T (Name, Area) Values (\"one\", 1)"},
+        {true, "Insert Into T (Name, Area) Values (\"two\", 2)"},
+        {false, "Commit Table T"},
+        {false, kExportShapeTable},
+        {true, "Insert Into T (Name, Area) Values (Null, 3)"},
+    };
+    ShapeRun line = RunShapeScript(steps, InsertsAs::kLines);
+    ShapeRun parsed = RunShapeScript(steps, InsertsAs::kParsedLines);
+    ShapeRun text = RunShapeScript(steps, InsertsAs::kTexts);
+    EXPECT_NE(line.result.exitCode, 0);
+    EXPECT_NE(line.result.err.find("Unknown column or table name: Null"), std::string::npos)
+        << line.result.err;
+    EXPECT_NE(line.result.err.find(".kws:9)"), std::string::npos) << line.result.err;
+    EXPECT_EQ(ErrorsOf(line.result), ErrorsOf(parsed.result));
+    EXPECT_EQ(ErrorsOf(text.result), WithoutLocations(ErrorsOf(line.result)));
+    EXPECT_EQ(line.rows, "\"one\",1\r\n\"two\",2\r\n");
+    EXPECT_EQ(parsed.rows, line.rows);
+    EXPECT_EQ(text.rows, line.rows);
 }
 
 }  // namespace
