@@ -62,6 +62,17 @@ bool KnownColumnType(int type) {
            type == kColDate || type == kColLogical || type == kColFloat;
 }
 
+// Found at the first row read after the marks were set.
+bool ReadsNone(PartialRead* partial, int n, const ColumnDesc* columns) {
+    if (!partial->checked) {
+        partial->checked = true;
+        partial->none = true;
+        for (int i = 0; i < n && partial->none; ++i)
+            if (partial->columns[i] || !KnownColumnType(columns[i].cell.type)) partial->none = false;
+    }
+    return partial->none;
+}
+
 bool IsTrailingSpace(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v';
 }
@@ -302,13 +313,7 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     int n = f->columnCount < h->fieldCount ? f->columnCount : h->fieldCount;
     PartialRead* partial = gPartialReadCount ? PartialOf(f) : nullptr;
     const std::uint8_t* only = partial ? partial->columns : nullptr;
-    if (partial && !partial->checked) {
-        partial->checked = true;
-        partial->none = true;
-        for (int i = 0; i < n && partial->none; ++i)
-            if (only[i] || !KnownColumnType(columns[i].cell.type)) partial->none = false;
-    }
-    if (partial && partial->none) n = 0;
+    if (partial && ReadsNone(partial, n, columns)) n = 0;
     for (int i = 0; i < n; ++i) {
         const DbfFieldDesc& fd = h->fields[i];
         ColumnDesc& c = columns[i];
@@ -360,6 +365,23 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
                 return 0;
         }
     }
+    f->currentRow = row;
+    return 1;
+}
+
+Flag16 DatReadsNoColumn(const BaseFileRec* f, const ColumnDesc* columns) {
+    const DbfLayerHandle* h = f->block.dbf.layer;
+    PartialRead* partial = gPartialReadCount ? PartialOf(f) : nullptr;
+    if (!h || !columns || !partial) return 0;
+    return ReadsNone(partial, f->columnCount < h->fieldCount ? f->columnCount : h->fieldCount, columns) ? 1
+                                                                                                        : 0;
+}
+
+Flag16 DatReadRecordOnly(BaseFileRec* f, std::int32_t row) {
+    DbfLayerHandle* h = f->block.dbf.layer;
+    auto* rec = static_cast<std::uint8_t*>(f->block.dbf.record);
+    int deleted = 0;
+    if (!h || !rec || DbfLayerReadRecord(h, row, rec, &deleted) != kDbfOk || deleted) return 0;
     f->currentRow = row;
     return 1;
 }

@@ -36,6 +36,11 @@ int DatCopyRecords(BaseFileRec* from, std::int32_t first, std::int32_t count, Ba
 constexpr int kDatPartialReadsMax = 16;
 Flag16 DatReadOnlyColumns(const BaseFileRec* file, const std::uint8_t* columns);
 Flag16 DatReadsOnlySome(const BaseFileRec* file);
+// Whether the marks leave a row read of `file` decoding no column at all;
+// DatReadRecordOnly is then DatReadRow in one step: the record read for the
+// raw field reads below, or false for a deleted or missing row.
+Flag16 DatReadsNoColumn(const BaseFileRec* file, const ColumnDesc* columns);
+Flag16 DatReadRecordOnly(BaseFileRec* file, std::int32_t row);
 
 // A text column whose value is its field's bytes as they stand (the file and
 // the system share a character set, and the column's text holds the whole
