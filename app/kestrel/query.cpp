@@ -616,6 +616,10 @@ struct DirectTerm {
 struct DirectWhere {
     std::vector<DirectTerm> terms;  // children before their parents; the last is the whole Where
     std::deque<ValueCell> constants;
+    // The file whose fields the terms read raw, and the record they read:
+    // the one each row read fills, or where the driver holds it.
+    const BaseFileRec* rawFile = nullptr;
+    const std::uint8_t* record = nullptr;
     DirectWhere() = default;
     DirectWhere(const DirectWhere&) = delete;
     DirectWhere& operator=(const DirectWhere&) = delete;
@@ -665,8 +669,9 @@ bool PlainConstantSpan(const std::uint8_t* block, int start, int end, bool varia
     return true;
 }
 
-const ValueCell* DirectValue(const DirectOperand& o) {
-    if (o.rawFile && DatRecordNumber(o.rawFile, o.rawOffset, &o.rawCell)) return &o.rawCell;
+// `record`: the record a raw field is read from (DirectWhere::record).
+const ValueCell* DirectValue(const DirectOperand& o, const std::uint8_t* record = nullptr) {
+    if (o.rawFile && DatRecordNumber(record, o.rawOffset, &o.rawCell)) return &o.rawCell;
     return o.base ? &o.base->columns[o.column].cell : o.constant;
 }
 
@@ -862,9 +867,9 @@ int DirectCompare(const DirectTerm& t, const ValueCell* a, const ValueCell* b) {
     return r;
 }
 
-int RecordTextCompare(const DirectTerm& t) {
+int RecordTextCompare(const DirectTerm& t, const std::uint8_t* record) {
     std::size_t n = 0;
-    const char* x = DatRecordText(t.rawFile, t.rawOffset, t.rawWidth, &n);
+    const char* x = DatRecordText(record, t.rawOffset, t.rawWidth, &n);
     int r = CompareMappedSpan(x ? x : "", x ? n : 0, t.mapped, t.table, t.multiByte);
     return t.textConstant == 1 ? r : -r;
 }
@@ -909,7 +914,7 @@ bool DirectTest(const DirectWhere& w, int index) {
     const DirectTerm& t = w.terms[index];
     if (t.rawInteger >= 0) {
         const DirectOperand& field = t.items[t.rawInteger];
-        if (DatRecordNumber(field.rawFile, field.rawOffset, &field.rawCell)) {
+        if (DatRecordNumber(w.record, field.rawOffset, &field.rawCell)) {
             const std::int32_t x = field.rawCell.type == kValInteger ? field.rawCell.lng : field.rawCell.shrt;
             if (x != t.nearestInteger) {
                 const int r = x < t.constantNumber ? -1 : 1;
@@ -925,15 +930,19 @@ bool DirectTest(const DirectWhere& w, int index) {
         case kKwNot:
             return !DirectTest(w, t.children[0]);
         case kKwBetween: {
-            const ValueCell* v = DirectValue(t.items[0]);
-            if (DirectCompare(t, v, DirectValue(t.items[1])) < 0) return false;
-            return DirectCompare(t, v, DirectValue(t.items[2])) <= 0;
+            const ValueCell* v = DirectValue(t.items[0], w.record);
+            if (DirectCompare(t, v, DirectValue(t.items[1], w.record)) < 0) return false;
+            return DirectCompare(t, v, DirectValue(t.items[2], w.record)) <= 0;
         }
         default:
             break;
     }
-    int r =
-        t.rawFile ? RecordTextCompare(t) : DirectCompare(t, DirectValue(t.items[0]), DirectValue(t.items[1]));
+    // Equality of a field with a text needs no order: the bytes are matched as they are mapped.
+    if (t.rawFile && !t.multiByte && (t.op == kKwEq || t.op == kKwNe))
+        return DatRecordTextEquals(w.record, t.rawOffset, t.rawWidth, t.mapped, t.table) == (t.op == kKwEq);
+    int r = t.rawFile
+                ? RecordTextCompare(t, w.record)
+                : DirectCompare(t, DirectValue(t.items[0], w.record), DirectValue(t.items[1], w.record));
     return OpHolds(t.op, r);
 }
 
@@ -1134,7 +1143,10 @@ DirectWhere* DirectOf(EvalState* st) {
 
 bool Accepted(EvalState* st) {
     if (!st->q->condition) return true;
-    if (DirectWhere* w = DirectOf(st)) return DirectTest(*w, static_cast<int>(w->terms.size()) - 1);
+    if (DirectWhere* w = DirectOf(st)) {
+        if (w->rawFile) w->record = DatRecordOf(w->rawFile);
+        return DirectTest(*w, static_cast<int>(w->terms.size()) - 1);
+    }
     ValueCell v{};
     if (!EvaluateExpression(st->q->condition, &v)) {
         st->failed = true;
@@ -1361,7 +1373,7 @@ BaseTableRec* RecordWalkBase(EvalState* st) {
 // Accepted would, without the steps between them.
 bool RecordWalkNext(EvalState* st, BaseTableRec* b, MessageId breakMessage) {
     TableRec* from = st->q->kind == kTableBase || st->q->kind == kTableFourth ? st->q : st->driving;
-    const DirectWhere& w = *st->direct;
+    DirectWhere& w = *st->direct;
     const int top = static_cast<int>(w.terms.size()) - 1;
     TableActivityFlag = 1;
     for (;;) {
@@ -1375,7 +1387,8 @@ bool RecordWalkNext(EvalState* st, BaseTableRec* b, MessageId breakMessage) {
         }
         st->drivingRow = row;
         from->currentRow = row;
-        if (!DatReadRecordOnly(&b->file, row)) {
+        w.record = DatRecordInPlace(&b->file, row);
+        if (!w.record) {
             TableClearRowBuffers(from);
             continue;
         }
@@ -1595,6 +1608,7 @@ void WalkColumns::UseRecordText(DirectWhere* w) {
             const DirectOperand& c = t.items[1 - t.textConstant];
             if (c.base != b || c.column != static_cast<int>(column)) continue;
             t.rawFile = &b->file;
+            w->rawFile = &b->file;
             t.rawOffset = offset;
             t.rawWidth = width;
         }
@@ -1611,6 +1625,7 @@ void WalkColumns::UseRecordText(DirectWhere* w) {
             for (DirectOperand& o : t.items) {
                 if (o.base != b || o.column != static_cast<int>(column)) continue;
                 o.rawFile = &b->file;
+                w->rawFile = &b->file;
                 o.rawOffset = offset;
                 o.rawCell = ValueCell{};
                 o.rawCell.type = b->columns[column].cell.type;

@@ -318,6 +318,9 @@ TEST(NativeScans, AWhereOnTheRecordsFieldsFindsWhatTheEvaluatorFinds) {
         {"K = 2.5 Or Id Between 11 And 14", [](int id) { return id >= 11 && id <= 14; }},
         {"Not K <> 6 And -1 < K", [](int id) { return id % 7 == 6; }},
         {"Pad = \"row 17\" Or Pad = \"ROW 23\"", [](int id) { return id == 17 || id == 23; }},
+        // A blank that ends the constant is not trimmed as the field's are.
+        {"Pad = \"row 17 \" Or Pad = \"\" Or Pad = \"row 1\"", [](int id) { return id == 1; }},
+        {"Pad <> \"Row 5\" And Id < 9", [](int id) { return id != 5 && id < 9; }},
     };
     std::string text = MakeBig() + "Open Table \"big.tab\"\n";
     for (const Case& c : cases)
