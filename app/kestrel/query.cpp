@@ -998,6 +998,8 @@ struct EvalState {
     bool directTried = false;
     // The driving table's rows as a sequential walk reads them.
     RowScan scan{};
+    // The combinations that asked for a break since the walk started.
+    std::uint32_t breakAsks = 0;
 };
 
 std::unordered_map<const TableRec*, EvalState*> gEvals;
@@ -1341,9 +1343,13 @@ bool NextDrivingRow(EvalState* st, const std::int32_t* onlyRow) {
     }
 }
 
-// Whether the user asked to stop the walk, told once.
+// Whether the user asked to stop the walk, told once. Each of a walk's first
+// combinations asks, then every 64th: the clock the question reads costs
+// more than testing a row.
 bool BreakAsked(EvalState* st, MessageId breakMessage) {
-    if (!breakMessage || !KestrelUserBreak()) return false;
+    if (!breakMessage) return false;
+    const std::uint32_t n = ++st->breakAsks;
+    if ((n > 1024 && (n & 63) != 0) || !KestrelUserBreak()) return false;
     char text[256];
     TableFormatMessage(text, sizeof text, breakMessage, nullptr, nullptr);
     ShowWarningBox(text);
@@ -1377,10 +1383,8 @@ bool RecordWalkNext(EvalState* st, BaseTableRec* b, MessageId breakMessage) {
     const int top = static_cast<int>(w.terms.size()) - 1;
     TableActivityFlag = 1;
     for (;;) {
-        // Each of the first rows asks for a break, then every 64th: the
-        // clock that the question reads costs more than testing a record.
+        if (BreakAsked(st, breakMessage)) return false;
         const std::int32_t row = st->drivingRow + 1;
-        if ((row <= 1024 || (row & 63) == 0) && BreakAsked(st, breakMessage)) return false;
         if (row > b->file.rowCount + b->appendedRows) {
             st->active = false;
             return false;
@@ -1406,6 +1410,7 @@ bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onl
             QueryAccessPlanRestart(st);
             st->drivingRow = 0;
             st->scan = RowScan{};
+            st->breakAsks = 0;
             st->directTried = false;
             st->direct.reset();
             // The index look-ups of an earlier walk may no longer hold.
