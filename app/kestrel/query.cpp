@@ -35,9 +35,11 @@
 #include "tables/indexkey.h"
 #include "tables/memrows.h"
 #include "tables/nativedat.h"
+#include "tables/opentables.h"
 #include "tables/queryrowids.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
+#include "tables/storedexpr.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -1483,9 +1485,25 @@ void PutBigEndian(std::uint8_t* out, std::uint64_t v, int bytes) {
     }
 }
 
+// What QueryColumnEval gives for a column whose code (an aggregate's: its
+// argument) is a plain reference to a base table's column, read where the
+// row holds it, without a copy; null for any other code.
+const ValueCell* PlainColumnValue(const QueryColumn* column) {
+    BaseTableRec* base = nullptr;
+    int number = 0;
+    if (!column->expression || !StoredExprColumnRef(column->expression, &base, &number)) return nullptr;
+    const ValueCell* v = BaseColumnValue(base, number);
+    // A text column without its text is the evaluator's to report.
+    return v && ValueIsStringFamily(v->type) && !ValueText(v) ? nullptr : v;
+}
+
 bool KeyItem(std::uint8_t* out, const SortKeyItem& item, QueryColumn* column) {
     ValueCell v{};
-    if (!QueryColumnEval(column, &v)) return false;
+    const ValueCell* in = PlainColumnValue(column);
+    if (!in) {
+        if (!QueryColumnEval(column, &v)) return false;
+        in = &v;
+    }
     int type = item.type;
     if (column->aggregate) type = column->aggregate == kKwCount ? kValInteger : kValFloat;
     switch (type) {
@@ -1494,8 +1512,10 @@ bool KeyItem(std::uint8_t* out, const SortKeyItem& item, QueryColumn* column) {
         case kValChar:
         case kValName:
         case kValNameLit: {
-            const char* t = ValueText(&v);
-            std::string s = t ? t : "";
+            const char* t = ValueText(in);
+            // One buffer for every key: a key is made for each row.
+            static std::string s;
+            s.assign(t ? t : "");
             s.push_back('\0');
             StrMapBytes(&s[0], NormTableMain());
             std::size_t n =
@@ -1506,7 +1526,7 @@ bool KeyItem(std::uint8_t* out, const SortKeyItem& item, QueryColumn* column) {
         case kValDecimal:
         case kValFloat: {
             double x = 0;
-            ValueToDouble(&v, &x);
+            ValueToDouble(in, &x);
             std::uint64_t bits;
             std::memcpy(&bits, &x, sizeof bits);
             bits = (bits >> 63) ? ~bits : bits ^ (1ull << 63);
@@ -1515,30 +1535,30 @@ bool KeyItem(std::uint8_t* out, const SortKeyItem& item, QueryColumn* column) {
         }
         case kValInteger: {
             std::int32_t n = 0;
-            ValueToInt(&v, &n);
+            ValueToInt(in, &n);
             PutBigEndian(out, static_cast<std::uint32_t>(n) ^ 0x80000000u, 4);
             break;
         }
         case kValSmallInt: {
             std::int16_t n = 0;
-            ValueToSmallInt(&v, &n);
+            ValueToSmallInt(in, &n);
             PutBigEndian(out, static_cast<std::uint16_t>(n) ^ 0x8000u, 2);
             break;
         }
         case kValDate: {
             DateRec d{};
-            ValueToDate(&v, &d);
+            ValueToDate(in, &d);
             PutBigEndian(out, static_cast<std::uint16_t>(d.year), 2);
             out[2] = static_cast<std::uint8_t>(d.month);
             out[3] = static_cast<std::uint8_t>(d.day);
             break;
         }
         case kValLogical:
-            out[0] = ValueIsTrue(&v) ? 1 : 0;
+            out[0] = ValueIsTrue(in) ? 1 : 0;
             break;
         default: {
             char text[256];
-            ValueToText(&v, text, sizeof text, -1, 0);
+            ValueToText(in, text, sizeof text, -1, 0);
             std::size_t n = std::min<std::size_t>(std::strlen(text), item.width);
             std::memcpy(out, text, n);
             break;
@@ -1797,7 +1817,8 @@ bool CollectRow(void* data) {
             }
             if (col.aggregate == kKwCount) continue;
             double x = 0;
-            if (!QueryColumnEvalDouble(&col, &x)) x = 0;
+            const ValueCell* plain = PlainColumnValue(&col);
+            if (plain ? !ValueToDouble(plain, &x) : !QueryColumnEvalDouble(&col, &x)) x = 0;
             double& a = g->acc[i];
             switch (col.aggregate) {
                 case kKwSum:
