@@ -373,6 +373,21 @@ TEST(NativeScans, LongKeysOrderByTheirWholeTextAndKeepTheTableOrderWhenEqual) {
     }
 }
 
+// A sort or group key that names a column the Select does not list is
+// reported by its name.
+TEST(NativeScans, AKeyOutsideTheSelectListIsReportedByItsName) {
+    const char* const keys[] = {"Order By Pad", "Group By K"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        RunResult r = RunWith(kGeometries[1],
+                              MakeBig() + "Open Table \"big.tab\"\nSelect Id From Big " + key + " Into O\n");
+        EXPECT_FALSE(r.Succeeded());
+        const std::string column = std::string(key).substr(9);
+        EXPECT_NE(r.err.find("By column " + column + " is not in the select list."), std::string::npos)
+            << r.Describe();
+    }
+}
+
 TEST(NativeScans, InsertedFilesDoNotDependOnTheCache) {
     // The same rows written under either cache, also reopened and appended to.
     std::string text = MakeBig() + "Open Table \"big.tab\"\n" +
