@@ -35,9 +35,11 @@
 #include "tables/indexkey.h"
 #include "tables/memrows.h"
 #include "tables/nativedat.h"
+#include "tables/opentables.h"
 #include "tables/queryrowids.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
+#include "tables/storedexpr.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -604,11 +606,22 @@ struct DirectTerm {
     const BaseFileRec* rawFile = nullptr;
     std::int32_t rawOffset = 0;
     std::int32_t rawWidth = 0;
+    // A comparison of an integer field read raw with a number constant: which
+    // item is the field, the constant, and the integer nearest it. Another
+    // integer lies at least half a unit from the constant, far past the
+    // nearly-equal tolerance, so only that one needs CompareNumbers.
+    int rawInteger = -1;
+    double constantNumber = 0;
+    std::int32_t nearestInteger = 0;
 };
 
 struct DirectWhere {
     std::vector<DirectTerm> terms;  // children before their parents; the last is the whole Where
     std::deque<ValueCell> constants;
+    // The file whose fields the terms read raw, and the record they read:
+    // the one each row read fills, or where the driver holds it.
+    const BaseFileRec* rawFile = nullptr;
+    const std::uint8_t* record = nullptr;
     DirectWhere() = default;
     DirectWhere(const DirectWhere&) = delete;
     DirectWhere& operator=(const DirectWhere&) = delete;
@@ -658,8 +671,9 @@ bool PlainConstantSpan(const std::uint8_t* block, int start, int end, bool varia
     return true;
 }
 
-const ValueCell* DirectValue(const DirectOperand& o) {
-    if (o.rawFile && DatRecordNumber(o.rawFile, o.rawOffset, &o.rawCell)) return &o.rawCell;
+// `record`: the record a raw field is read from (DirectWhere::record).
+const ValueCell* DirectValue(const DirectOperand& o, const std::uint8_t* record = nullptr) {
+    if (o.rawFile && DatRecordNumber(record, o.rawOffset, &o.rawCell)) return &o.rawCell;
     return o.base ? &o.base->columns[o.column].cell : o.constant;
 }
 
@@ -855,33 +869,15 @@ int DirectCompare(const DirectTerm& t, const ValueCell* a, const ValueCell* b) {
     return r;
 }
 
-int RecordTextCompare(const DirectTerm& t) {
+int RecordTextCompare(const DirectTerm& t, const std::uint8_t* record) {
     std::size_t n = 0;
-    const char* x = DatRecordText(t.rawFile, t.rawOffset, t.rawWidth, &n);
+    const char* x = DatRecordText(record, t.rawOffset, t.rawWidth, &n);
     int r = CompareMappedSpan(x ? x : "", x ? n : 0, t.mapped, t.table, t.multiByte);
     return t.textConstant == 1 ? r : -r;
 }
 
-bool DirectTest(const DirectWhere& w, int index) {
-    const DirectTerm& t = w.terms[index];
-    switch (t.op) {
-        case kKwAnd:
-            return DirectTest(w, t.children[0]) && DirectTest(w, t.children[1]);
-        case kKwOr:
-            return DirectTest(w, t.children[0]) || DirectTest(w, t.children[1]);
-        case kKwNot:
-            return !DirectTest(w, t.children[0]);
-        case kKwBetween: {
-            const ValueCell* v = DirectValue(t.items[0]);
-            if (DirectCompare(t, v, DirectValue(t.items[1])) < 0) return false;
-            return DirectCompare(t, v, DirectValue(t.items[2])) <= 0;
-        }
-        default:
-            break;
-    }
-    int r =
-        t.rawFile ? RecordTextCompare(t) : DirectCompare(t, DirectValue(t.items[0]), DirectValue(t.items[1]));
-    switch (t.op) {
+bool OpHolds(int op, int r) {
+    switch (op) {
         case kKwEq:
             return r == 0;
         case kKwNe:
@@ -895,6 +891,61 @@ bool DirectTest(const DirectWhere& w, int index) {
         default:
             return r == 1;
     }
+}
+
+// Readies a comparison of a raw integer field with a number constant for the
+// short test of DirectTest.
+void PrepareRawInteger(DirectTerm* t) {
+    t->rawInteger = -1;
+    if (!t->numbers || t->op < kKwEq || t->op > kKwGt) return;
+    for (int k = 0; k < 2; ++k) {
+        const DirectOperand& field = t->items[k];
+        const DirectOperand& c = t->items[1 - k];
+        if (!field.rawFile || c.base || !c.constant) continue;
+        if (field.rawCell.type != kValInteger && field.rawCell.type != kValSmallInt) continue;
+        const double v = NumberOf(c.constant);
+        if (!(std::fabs(v) < 2147483647.0)) continue;
+        t->rawInteger = k;
+        t->constantNumber = v;
+        t->nearestInteger = static_cast<std::int32_t>(std::lround(v));
+        return;
+    }
+}
+
+bool DirectTest(const DirectWhere& w, int index) {
+    const DirectTerm& t = w.terms[index];
+    if (t.rawInteger >= 0) {
+        const DirectOperand& field = t.items[t.rawInteger];
+        if (DatRecordNumber(w.record, field.rawOffset, &field.rawCell)) {
+            const std::int32_t x = field.rawCell.type == kValInteger ? field.rawCell.lng : field.rawCell.shrt;
+            if (x != t.nearestInteger) {
+                const int r = x < t.constantNumber ? -1 : 1;
+                return OpHolds(t.op, t.rawInteger == 0 ? r : -r);
+            }
+        }
+    }
+    switch (t.op) {
+        case kKwAnd:
+            return DirectTest(w, t.children[0]) && DirectTest(w, t.children[1]);
+        case kKwOr:
+            return DirectTest(w, t.children[0]) || DirectTest(w, t.children[1]);
+        case kKwNot:
+            return !DirectTest(w, t.children[0]);
+        case kKwBetween: {
+            const ValueCell* v = DirectValue(t.items[0], w.record);
+            if (DirectCompare(t, v, DirectValue(t.items[1], w.record)) < 0) return false;
+            return DirectCompare(t, v, DirectValue(t.items[2], w.record)) <= 0;
+        }
+        default:
+            break;
+    }
+    // Equality of a field with a text needs no order: the bytes are matched as they are mapped.
+    if (t.rawFile && !t.multiByte && (t.op == kKwEq || t.op == kKwNe))
+        return DatRecordTextEquals(w.record, t.rawOffset, t.rawWidth, t.mapped, t.table) == (t.op == kKwEq);
+    int r = t.rawFile
+                ? RecordTextCompare(t, w.record)
+                : DirectCompare(t, DirectValue(t.items[0], w.record), DirectValue(t.items[1], w.record));
+    return OpHolds(t.op, r);
 }
 
 // Whether any code of a query's columns calls a program's function (which may
@@ -949,6 +1000,8 @@ struct EvalState {
     bool directTried = false;
     // The driving table's rows as a sequential walk reads them.
     RowScan scan{};
+    // The combinations that asked for a break since the walk started.
+    std::uint32_t breakAsks = 0;
 };
 
 std::unordered_map<const TableRec*, EvalState*> gEvals;
@@ -1080,15 +1133,24 @@ void FillLevel(EvalState* st, int d) {
 
 void UseRecordText(EvalState* st, DirectWhere* w);
 
-bool Accepted(EvalState* st) {
-    if (!st->q->condition) return true;
+// The direct form of the query's Where, made at the first row of a walk; null
+// when the evaluator tests it.
+DirectWhere* DirectOf(EvalState* st) {
     if (!st->directTried || st->directFrom != st->q->condition) {
         st->directTried = true;
         st->directFrom = st->q->condition;
         st->direct = MakeDirectWhere(st->q->condition, !ColumnsCallPrograms(st->q));
         if (st->direct) UseRecordText(st, st->direct.get());
     }
-    if (st->direct) return DirectTest(*st->direct, static_cast<int>(st->direct->terms.size()) - 1);
+    return st->direct.get();
+}
+
+bool Accepted(EvalState* st) {
+    if (!st->q->condition) return true;
+    if (DirectWhere* w = DirectOf(st)) {
+        if (w->rawFile) w->record = DatRecordOf(w->rawFile);
+        return DirectTest(*w, static_cast<int>(w->terms.size()) - 1);
+    }
     ValueCell v{};
     if (!EvaluateExpression(st->q->condition, &v)) {
         st->failed = true;
@@ -1283,6 +1345,63 @@ bool NextDrivingRow(EvalState* st, const std::int32_t* onlyRow) {
     }
 }
 
+// Whether the user asked to stop the walk, told once. Each of a walk's first
+// combinations asks, then every 64th: the clock the question reads costs
+// more than testing a row.
+bool BreakAsked(EvalState* st, MessageId breakMessage) {
+    if (!breakMessage) return false;
+    const std::uint32_t n = ++st->breakAsks;
+    if ((n > 1024 && (n & 63) != 0) || !KestrelUserBreak()) return false;
+    char text[256];
+    TableFormatMessage(text, sizeof text, breakMessage, nullptr, nullptr);
+    ShowWarningBox(text);
+    gInterrupted = true;
+    st->active = false;
+    return true;
+}
+
+// The native file a walk of one table in row order may read record by
+// record: its Where tested whole on the fields of the record, no column of
+// the row decoded (WalkColumns left none to read), no edit or row cache in
+// the way. Null when the rows take the general way.
+BaseTableRec* RecordWalkBase(EvalState* st) {
+    TableRec* q = st->q;
+    TableRec* from = q->kind == kTableBase || q->kind == kTableFourth ? q : st->driving;
+    if (!from || !q->condition || from->kind != kTableBase || from->joinByIndex || from->baseCount < 1)
+        return nullptr;
+    BaseTableRec* b = from->bases[0];
+    if (!b || b->file.driverType != kDriverNative || (b->edit && !b->bypassEdit) || b->file.rowCache)
+        return nullptr;
+    // The direct form first: it may leave more columns unread.
+    if (!DirectOf(st) || !DatReadsNoColumn(&b->file, b->columns)) return nullptr;
+    return b;
+}
+
+// EvaluateNext over such a file: the rows read and tested as RowScanNext and
+// Accepted would, without the steps between them.
+bool RecordWalkNext(EvalState* st, BaseTableRec* b, MessageId breakMessage) {
+    TableRec* from = st->q->kind == kTableBase || st->q->kind == kTableFourth ? st->q : st->driving;
+    DirectWhere& w = *st->direct;
+    const int top = static_cast<int>(w.terms.size()) - 1;
+    TableActivityFlag = 1;
+    for (;;) {
+        if (BreakAsked(st, breakMessage)) return false;
+        const std::int32_t row = st->drivingRow + 1;
+        if (row > b->file.rowCount + b->appendedRows) {
+            st->active = false;
+            return false;
+        }
+        st->drivingRow = row;
+        from->currentRow = row;
+        w.record = DatRecordInPlace(&b->file, row);
+        if (!w.record) {
+            TableClearRowBuffers(from);
+            continue;
+        }
+        if (DirectTest(w, top)) return true;
+    }
+}
+
 // The core of QueryEvaluateRows.
 bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onlyRow) {
     if (!st->active) return false;
@@ -1293,6 +1412,7 @@ bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onl
             QueryAccessPlanRestart(st);
             st->drivingRow = 0;
             st->scan = RowScan{};
+            st->breakAsks = 0;
             st->directTried = false;
             st->direct.reset();
             // The index look-ups of an earlier walk may no longer hold.
@@ -1304,16 +1424,11 @@ bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onl
         st->failed = false;
     }
     gInterrupted = false;
+    if (deepest == 0 && !onlyRow && st->plan.kind == kAccessNone)
+        if (BaseTableRec* b = RecordWalkBase(st)) return RecordWalkNext(st, b, breakMessage);
     if (static_cast<int>(st->levels.size()) < deepest + 1) st->levels.resize(deepest + 1);
     for (;;) {
-        if (breakMessage && KestrelUserBreak()) {
-            char text[256];
-            TableFormatMessage(text, sizeof text, breakMessage, nullptr, nullptr);
-            ShowWarningBox(text);
-            gInterrupted = true;
-            st->active = false;
-            return false;
-        }
+        if (BreakAsked(st, breakMessage)) return false;
         if (d == 0) {
             if (!NextDrivingRow(st, onlyRow)) {
                 st->active = false;
@@ -1370,9 +1485,25 @@ void PutBigEndian(std::uint8_t* out, std::uint64_t v, int bytes) {
     }
 }
 
+// What QueryColumnEval gives for a column whose code (an aggregate's: its
+// argument) is a plain reference to a base table's column, read where the
+// row holds it, without a copy; null for any other code.
+const ValueCell* PlainColumnValue(const QueryColumn* column) {
+    BaseTableRec* base = nullptr;
+    int number = 0;
+    if (!column->expression || !StoredExprColumnRef(column->expression, &base, &number)) return nullptr;
+    const ValueCell* v = BaseColumnValue(base, number);
+    // A text column without its text is the evaluator's to report.
+    return v && ValueIsStringFamily(v->type) && !ValueText(v) ? nullptr : v;
+}
+
 bool KeyItem(std::uint8_t* out, const SortKeyItem& item, QueryColumn* column) {
     ValueCell v{};
-    if (!QueryColumnEval(column, &v)) return false;
+    const ValueCell* in = PlainColumnValue(column);
+    if (!in) {
+        if (!QueryColumnEval(column, &v)) return false;
+        in = &v;
+    }
     int type = item.type;
     if (column->aggregate) type = column->aggregate == kKwCount ? kValInteger : kValFloat;
     switch (type) {
@@ -1381,8 +1512,10 @@ bool KeyItem(std::uint8_t* out, const SortKeyItem& item, QueryColumn* column) {
         case kValChar:
         case kValName:
         case kValNameLit: {
-            const char* t = ValueText(&v);
-            std::string s = t ? t : "";
+            const char* t = ValueText(in);
+            // One buffer for every key: a key is made for each row.
+            static std::string s;
+            s.assign(t ? t : "");
             s.push_back('\0');
             StrMapBytes(&s[0], NormTableMain());
             std::size_t n =
@@ -1393,7 +1526,7 @@ bool KeyItem(std::uint8_t* out, const SortKeyItem& item, QueryColumn* column) {
         case kValDecimal:
         case kValFloat: {
             double x = 0;
-            ValueToDouble(&v, &x);
+            ValueToDouble(in, &x);
             std::uint64_t bits;
             std::memcpy(&bits, &x, sizeof bits);
             bits = (bits >> 63) ? ~bits : bits ^ (1ull << 63);
@@ -1402,30 +1535,30 @@ bool KeyItem(std::uint8_t* out, const SortKeyItem& item, QueryColumn* column) {
         }
         case kValInteger: {
             std::int32_t n = 0;
-            ValueToInt(&v, &n);
+            ValueToInt(in, &n);
             PutBigEndian(out, static_cast<std::uint32_t>(n) ^ 0x80000000u, 4);
             break;
         }
         case kValSmallInt: {
             std::int16_t n = 0;
-            ValueToSmallInt(&v, &n);
+            ValueToSmallInt(in, &n);
             PutBigEndian(out, static_cast<std::uint16_t>(n) ^ 0x8000u, 2);
             break;
         }
         case kValDate: {
             DateRec d{};
-            ValueToDate(&v, &d);
+            ValueToDate(in, &d);
             PutBigEndian(out, static_cast<std::uint16_t>(d.year), 2);
             out[2] = static_cast<std::uint8_t>(d.month);
             out[3] = static_cast<std::uint8_t>(d.day);
             break;
         }
         case kValLogical:
-            out[0] = ValueIsTrue(&v) ? 1 : 0;
+            out[0] = ValueIsTrue(in) ? 1 : 0;
             break;
         default: {
             char text[256];
-            ValueToText(&v, text, sizeof text, -1, 0);
+            ValueToText(in, text, sizeof text, -1, 0);
             std::size_t n = std::min<std::size_t>(std::strlen(text), item.width);
             std::memcpy(out, text, n);
             break;
@@ -1500,6 +1633,7 @@ void WalkColumns::UseRecordText(DirectWhere* w) {
             const DirectOperand& c = t.items[1 - t.textConstant];
             if (c.base != b || c.column != static_cast<int>(column)) continue;
             t.rawFile = &b->file;
+            w->rawFile = &b->file;
             t.rawOffset = offset;
             t.rawWidth = width;
         }
@@ -1516,6 +1650,7 @@ void WalkColumns::UseRecordText(DirectWhere* w) {
             for (DirectOperand& o : t.items) {
                 if (o.base != b || o.column != static_cast<int>(column)) continue;
                 o.rawFile = &b->file;
+                w->rawFile = &b->file;
                 o.rawOffset = offset;
                 o.rawCell = ValueCell{};
                 o.rawCell.type = b->columns[column].cell.type;
@@ -1523,6 +1658,7 @@ void WalkColumns::UseRecordText(DirectWhere* w) {
         marks_[0][column] = 0;
         recordText_ = true;
     }
+    for (DirectTerm& t : w->terms) PrepareRawInteger(&t);
     // The driver takes the changed marks afresh.
     if (recordText_) DatReadOnlyColumns(&b->file, marks_[0].data());
 }
@@ -1628,8 +1764,20 @@ struct Collector {
     std::vector<std::uint8_t> orderKeys;  // one sort key per result row, in row order
     std::unordered_map<std::string, std::int32_t> groupIndex;
     std::vector<Group> groups;
+    // An unordered result's row ids not yet written, and how many rows they are.
+    std::vector<unsigned char> pendingIds;
+    std::int32_t pendingRows = 0;
     bool failed = false;
 };
+
+// Writes the pending row ids of an unordered result.
+bool FlushRowIds(Collector* c) {
+    if (c->pendingRows == 0) return true;
+    bool ok = QueryRowIdAppendRecords(c->q, c->pendingIds.data(), c->pendingRows) != 0;
+    c->pendingIds.clear();
+    c->pendingRows = 0;
+    return ok;
+}
 
 bool CollectRow(void* data) {
     auto* c = static_cast<Collector*>(data);
@@ -1669,7 +1817,8 @@ bool CollectRow(void* data) {
             }
             if (col.aggregate == kKwCount) continue;
             double x = 0;
-            if (!QueryColumnEvalDouble(&col, &x)) x = 0;
+            const ValueCell* plain = PlainColumnValue(&col);
+            if (plain ? !ValueToDouble(plain, &x) : !QueryColumnEvalDouble(&col, &x)) x = 0;
             double& a = g->acc[i];
             switch (col.aggregate) {
                 case kKwSum:
@@ -1704,7 +1853,13 @@ bool CollectRow(void* data) {
     // them beside its sort keys until the rows have their places.
     ++q->resultRows;
     if (!c->ordering) {
-        if (QueryRowIdAppend(q)) return true;
+        // Written in pieces of many rows.
+        constexpr std::int32_t kPieceRows = 4096;
+        const std::size_t at = c->pendingIds.size();
+        c->pendingIds.resize(at + 4u * q->baseCount);
+        for (int i = 0; i < q->baseCount; ++i)
+            PutI32(&c->pendingIds[at + 4u * i], q->bases[i] ? q->bases[i]->file.currentRow : 0);
+        if (++c->pendingRows < kPieceRows || FlushRowIds(c)) return true;
         c->failed = true;
         return false;
     }
@@ -1723,24 +1878,53 @@ bool CollectRow(void* data) {
 
 // The permutation that orders `count` keys of `length` bytes, `stride`
 // bytes apart, equal keys in arrival order.
+// With `carry` (an offset in each key's stride) the result holds, in that
+// order, the four bytes each key carries there instead of its place: a
+// result of one table then writes its row ids without going back to the keys.
 std::vector<std::int32_t> OrderOf(const std::vector<std::uint8_t>& keys, int length, int stride,
-                                  std::int32_t count) {
-    std::vector<std::int32_t> order(count);
-    for (std::int32_t i = 0; i < count; ++i) order[i] = i;
+                                  std::int32_t count, int carry = -1) {
+    // Each key's first eight bytes as one number that orders as the bytes
+    // do, beside its place: most comparisons end there without reaching the
+    // keys, and the place settles equal keys as a stable sort would.
+    struct Entry {
+        std::uint64_t head;
+        std::int32_t index;
+        std::int32_t carried;
+    };
     const std::uint8_t* base = keys.data();
-    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-        return std::memcmp(base + static_cast<std::size_t>(a) * stride,
-                           base + static_cast<std::size_t>(b) * stride, length) < 0;
+    const int headBytes = std::min(length, 8);
+    std::vector<Entry> entries(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint8_t* k = base + static_cast<std::size_t>(i) * stride;
+        std::uint64_t head = 0;
+        for (int j = 0; j < 8; ++j) head = (head << 8) | (j < headBytes ? k[j] : 0u);
+        std::int32_t carried = 0;
+        if (carry >= 0) std::memcpy(&carried, k + carry, 4);
+        entries[static_cast<std::size_t>(i)] = {head, i, carried};
+    }
+    const int rest = length - headBytes;
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (rest > 0) {
+            const int r = std::memcmp(base + static_cast<std::size_t>(a.index) * stride + 8,
+                                      base + static_cast<std::size_t>(b.index) * stride + 8, rest);
+            if (r != 0) return r < 0;
+        }
+        return a.index < b.index;
     });
+    std::vector<std::int32_t> order(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = carry >= 0 ? entries[i].carried : entries[i].index;
     return order;
 }
 
 // Writes an ordered result's rows to its row-id file in `order`: each row's
-// ids follow its sort key of `length` bytes in `keys` (`stride` bytes a row),
-// or, without keys, the result is the rows of the grouped table and row v is
-// its row v + 1.
+// ids follow its sort key of `length` bytes in `keys` (`stride` bytes a row);
+// without keys and with `ids`, `order` holds a one-table result's row ids as
+// they are written; without either, the result is the rows of the grouped
+// table and row v is its row v + 1.
 bool QueryRowIdWriteOrdered(TableRec* q, const std::vector<std::int32_t>& order, const std::uint8_t* keys,
-                            int length, int stride) {
+                            int length, int stride, bool ids = false) {
     const int bases = q->baseCount;
     // Written in pieces of many rows.
     constexpr std::size_t kPieceRows = 4096;
@@ -1753,6 +1937,8 @@ bool QueryRowIdWriteOrdered(TableRec* q, const std::vector<std::int32_t>& order,
         piece.resize(at + 4u * bases);
         if (keys)
             std::memcpy(&piece[at], keys + static_cast<std::size_t>(v) * stride + length, 4u * bases);
+        else if (ids)
+            std::memcpy(&piece[at], &v, 4);
         else
             PutI32(&piece[at], v + 1);
         if (piece.size() < kPieceRows * 4 * bases && k + 1 < order.size()) continue;
@@ -1911,9 +2097,17 @@ bool QueryMaterialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* orderin
     c.q = q;
     c.grouping = grouping;
     c.ordering = grouping ? nullptr : ordering;
+    // The keys of a one-table result have room for every row at once: pages
+    // that no key reaches are never touched, and the keys are not copied as they grow.
+    if (ok && c.ordering && q->baseCount == 1 && st->driving) {
+        const std::int64_t rows = TableRowCount(st->driving);
+        const std::int64_t bytes = rows * (c.ordering->totalLength + 4);
+        if (rows > 0 && bytes < (std::int64_t{1} << 32)) c.orderKeys.reserve(static_cast<std::size_t>(bytes));
+    }
     if (ok) {
         WalkColumns reads(st, c.grouping, c.ordering);
         ok = Collect(st, &c);
+        if (ok && !FlushRowIds(&c)) ok = false;
     }
     QueryJoinClose(&st->steps);
     st->stepsOpen = false;
@@ -1939,8 +2133,15 @@ bool QueryMaterialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* orderin
         if (ok) q->kind = kTableQuery;
     } else if (ok && !grouping && ordering) {
         const int stride = ordering->totalLength + 4 * q->baseCount;
-        ok = QueryRowIdWriteOrdered(q, OrderOf(c.orderKeys, ordering->totalLength, stride, q->resultRows),
-                                    c.orderKeys.data(), ordering->totalLength, stride);
+        const int length = ordering->totalLength;
+        if (q->baseCount == 1) {
+            std::vector<std::int32_t> ids = OrderOf(c.orderKeys, length, stride, q->resultRows, length);
+            c.orderKeys = std::vector<std::uint8_t>();
+            ok = QueryRowIdWriteOrdered(q, ids, nullptr, 0, 0, true);
+        } else {
+            ok = QueryRowIdWriteOrdered(q, OrderOf(c.orderKeys, length, stride, q->resultRows),
+                                        c.orderKeys.data(), length, stride);
+        }
     }
     if (!grouping && ok && !q->viewLive) q->kind = kTableQuery;
     // A live view keeps its kind; its row-id file is found again when its tables change.

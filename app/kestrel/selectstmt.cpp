@@ -285,7 +285,10 @@ bool BuildSortKeySpec(TableRec* q, bool groupBy, bool afterGroup, std::vector<So
             }
             column = static_cast<int>(x) - 1;
         } else {
-            const char* name = SingleName(item.code);
+            // The name is kept aside: binding the code below replaces the block it lies in.
+            const char* single = SingleName(item.code);
+            const std::string held = single ? single : "";
+            const char* name = single ? held.c_str() : nullptr;
             int number = -1;
             if (name && TableColumnByName(q, name, &number) && number != kColumnObject &&
                 number != kColumnRowId)

@@ -294,16 +294,32 @@ int DbfLayerFlush(DbfLayerHandle* h) {
     return kDbfOk;
 }
 
-int DbfLayerReadRecord(DbfLayerHandle* h, std::int32_t record, void* out, int* deleted) {
-    if (!h || h->state == kDbfClosed) return kDbfFailed;
-    if (record < 1 || record > TotalCount(h)) return kDbfBadRecord;
+const std::uint8_t* DbfLayerRecordInBuffer(DbfLayerHandle* h, std::int32_t record, int* status) {
+    *status = kDbfOk;
+    if (!h || h->state == kDbfClosed) {
+        *status = kDbfFailed;
+        return nullptr;
+    }
+    if (record < 1 || record > TotalCount(h)) {
+        *status = kDbfBadRecord;
+        return nullptr;
+    }
     if (!InBuffer(h, record)) {
         int r = DbfLayerFlush(h);
-        if (r != kDbfOk) return r;  // the pending records stay in the buffer
-        r = LoadBuffer(h, record);
-        if (r != kDbfOk) return r;
+        if (r == kDbfOk)
+            r = LoadBuffer(h, record);  // on a failed flush the pending records stay in the buffer
+        if (r != kDbfOk) {
+            *status = r;
+            return nullptr;
+        }
     }
-    const std::uint8_t* rec = h->buffer + static_cast<std::size_t>(record - h->bufferFirst) * h->recordLength;
+    return h->buffer + static_cast<std::size_t>(record - h->bufferFirst) * h->recordLength;
+}
+
+int DbfLayerReadRecord(DbfLayerHandle* h, std::int32_t record, void* out, int* deleted) {
+    int status = kDbfOk;
+    const std::uint8_t* rec = DbfLayerRecordInBuffer(h, record, &status);
+    if (!rec) return status;
     if (deleted) *deleted = rec[0] == '*';
     if (out) std::memcpy(out, rec + 1, h->recordLength - 1u);
     return kDbfOk;

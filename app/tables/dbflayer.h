@@ -54,6 +54,10 @@ int DbfLayerClose(DbfLayerHandle* handle, bool* kept = nullptr);
 void DbfLayerDiscard(DbfLayerHandle* handle);
 int DbfLayerRecordCount(const DbfLayerHandle* handle, std::int32_t* count);
 int DbfLayerReadRecord(DbfLayerHandle* handle, std::int32_t record, void* out, int* deleted);
+// The record as the buffer holds it (its deletion mark first) after the loads
+// DbfLayerReadRecord makes, valid until the next read or write; null with
+// *status the reason when it cannot be read.
+const std::uint8_t* DbfLayerRecordInBuffer(DbfLayerHandle* handle, std::int32_t record, int* status);
 int DbfLayerAppendRecord(DbfLayerHandle* handle, std::int32_t record, const void* data);
 int DbfLayerWriteRecord(DbfLayerHandle* handle, std::int32_t record, const void* data);
 int DbfLayerDeleteRecord(DbfLayerHandle* handle, std::int32_t record);

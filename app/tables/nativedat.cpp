@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/charset.h"
 #include "core/errors.h"
@@ -60,6 +61,17 @@ const std::uint8_t* PartialColumns(const BaseFileRec* f) {
 bool KnownColumnType(int type) {
     return type == kColChar || type == kColDecimal || type == kColInteger || type == kColSmallInt ||
            type == kColDate || type == kColLogical || type == kColFloat;
+}
+
+// Found at the first row read after the marks were set.
+bool ReadsNone(PartialRead* partial, int n, const ColumnDesc* columns) {
+    if (!partial->checked) {
+        partial->checked = true;
+        partial->none = true;
+        for (int i = 0; i < n && partial->none; ++i)
+            if (partial->columns[i] || !KnownColumnType(columns[i].cell.type)) partial->none = false;
+    }
+    return partial->none;
 }
 
 bool IsTrailingSpace(char ch) {
@@ -302,13 +314,7 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     int n = f->columnCount < h->fieldCount ? f->columnCount : h->fieldCount;
     PartialRead* partial = gPartialReadCount ? PartialOf(f) : nullptr;
     const std::uint8_t* only = partial ? partial->columns : nullptr;
-    if (partial && !partial->checked) {
-        partial->checked = true;
-        partial->none = true;
-        for (int i = 0; i < n && partial->none; ++i)
-            if (only[i] || !KnownColumnType(columns[i].cell.type)) partial->none = false;
-    }
-    if (partial && partial->none) n = 0;
+    if (partial && ReadsNone(partial, n, columns)) n = 0;
     for (int i = 0; i < n; ++i) {
         const DbfFieldDesc& fd = h->fields[i];
         ColumnDesc& c = columns[i];
@@ -364,6 +370,27 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     return 1;
 }
 
+Flag16 DatReadsNoColumn(const BaseFileRec* f, const ColumnDesc* columns) {
+    const DbfLayerHandle* h = f->block.dbf.layer;
+    PartialRead* partial = gPartialReadCount ? PartialOf(f) : nullptr;
+    if (!h || !columns || !partial) return 0;
+    return ReadsNone(partial, f->columnCount < h->fieldCount ? f->columnCount : h->fieldCount, columns) ? 1
+                                                                                                        : 0;
+}
+
+const std::uint8_t* DatRecordInPlace(BaseFileRec* f, std::int32_t row) {
+    DbfLayerHandle* h = f->block.dbf.layer;
+    int status = kDbfOk;
+    const std::uint8_t* rec = h && f->block.dbf.record ? DbfLayerRecordInBuffer(h, row, &status) : nullptr;
+    if (!rec || rec[0] == '*') return nullptr;
+    f->currentRow = row;
+    return rec + 1;
+}
+
+const std::uint8_t* DatRecordOf(const BaseFileRec* f) {
+    return static_cast<const std::uint8_t*>(f->block.dbf.record);
+}
+
 Flag16 DatTextFieldPlace(const BaseFileRec* f, const ColumnDesc* columns, int column, std::int32_t* offset,
                          std::int32_t* width) {
     const DbfLayerHandle* h = f ? f->block.dbf.layer : nullptr;
@@ -382,13 +409,28 @@ Flag16 DatTextFieldPlace(const BaseFileRec* f, const ColumnDesc* columns, int co
     return 1;
 }
 
-const char* DatRecordText(const BaseFileRec* f, std::int32_t offset, std::int32_t width,
+const char* DatRecordText(const std::uint8_t* record, std::int32_t offset, std::int32_t width,
                           std::size_t* length) {
-    const auto* rec = static_cast<const char*>(f->block.dbf.record);
-    if (!rec) return nullptr;
-    const char* bytes = rec + offset;
+    if (!record) return nullptr;
+    const char* bytes = reinterpret_cast<const char*>(record) + offset;
     *length = TrimmedLength(bytes, strnlen(bytes, static_cast<std::size_t>(width)));
     return bytes;
+}
+
+Flag16 DatRecordTextEquals(const std::uint8_t* record, std::int32_t offset, std::int32_t width,
+                           const std::string& mapped, const unsigned char* table) {
+    if (!record) return 0;
+    const unsigned char* s = record + offset;
+    const std::size_t n = mapped.size();
+    if (n > static_cast<std::size_t>(width)) return 0;
+    for (std::size_t k = 0; k < n; ++k)
+        if (!s[k] || table[s[k]] != static_cast<unsigned char>(mapped[k])) return 0;
+    // A blank before the end leaves the trimmed text shorter; anything but
+    // blanks after it, longer.
+    if (n > 0 && IsTrailingSpace(static_cast<char>(s[n - 1]))) return 0;
+    for (std::size_t k = n; k < static_cast<std::size_t>(width) && s[k]; ++k)
+        if (!IsTrailingSpace(static_cast<char>(s[k]))) return 0;
+    return 1;
 }
 
 Flag16 DatNumberFieldPlace(const BaseFileRec* f, const ColumnDesc* columns, int column,
@@ -409,10 +451,9 @@ Flag16 DatNumberFieldPlace(const BaseFileRec* f, const ColumnDesc* columns, int 
     return 1;
 }
 
-Flag16 DatRecordNumber(const BaseFileRec* f, std::int32_t offset, ValueCell* cell) {
-    const auto* rec = static_cast<const std::uint8_t*>(f->block.dbf.record);
-    if (!rec) return 0;
-    const std::uint8_t* bytes = rec + offset;
+Flag16 DatRecordNumber(const std::uint8_t* record, std::int32_t offset, ValueCell* cell) {
+    if (!record) return 0;
+    const std::uint8_t* bytes = record + offset;
     switch (cell->type) {
         case kColInteger:
             cell->lng = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(bytes, 4)));

@@ -130,6 +130,13 @@ Flag16 QueryRowIdAppend(TableRec* q) {
     return FileWrite(q->rowIdFile, bytes, size) == size ? 1 : 0;
 }
 
+Flag16 QueryRowIdAppendRecords(TableRec* q, const unsigned char* records, std::int32_t count) {
+    if (!RowIdBasesValid(q) || q->rowIdFile <= 0 || count < 0) return 0;
+    if (count == 0) return 1;
+    const std::int32_t size = count * q->baseCount * 4;
+    return FileWrite(q->rowIdFile, records, size) == size ? 1 : 0;
+}
+
 Flag16 QueryRowIdIndexAdd(TableRec* q, std::int32_t resultRow, const std::int32_t* rowIds) {
     if (!RowIdBasesValid(q) || !q->rowIndex || !q->rowIndexColumns) return 0;
     IndexKey key{};

@@ -23,6 +23,9 @@ Flag16 QueryRowIdFilesOpen(TableRec* query);
 // Writes the base tables' current rows as the next record (the caller has
 // counted it in the result row counter).
 Flag16 QueryRowIdAppend(TableRec* query);
+// Writes `count` records laid out as QueryRowIdAppend writes them (one
+// little-endian 32-bit row a base table).
+Flag16 QueryRowIdAppendRecords(TableRec* query, const unsigned char* records, std::int32_t count);
 // Indexes rowIds (one per base table) as result row resultRow.
 Flag16 QueryRowIdIndexAdd(TableRec* query, std::int32_t resultRow, const std::int32_t* rowIds);
 // Closes what QueryRowIdFilesOpen or QueryRowIdFilesCreate opened.

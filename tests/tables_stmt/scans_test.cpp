@@ -300,6 +300,94 @@ TEST(NativeScans, EqualKeysKeepTheTableOrder) {
     }
 }
 
+// A Where of comparisons of fields with constants is tested on each record
+// as it is read: a constant between two integers or written first compares
+// as the evaluator compares it, and a pending edit is seen.
+TEST(NativeScans, AWhereOnTheRecordsFieldsFindsWhatTheEvaluatorFinds) {
+    struct Case {
+        const char* where;
+        bool (*want)(int id);
+    };
+    const Case cases[] = {
+        {"Id > 2500", [](int id) { return id > 2500; }},
+        {"Id < 10.5", [](int id) { return id < 10.5; }},
+        {"Id = 7.0000001", [](int) { return false; }},
+        {"Id = 7", [](int id) { return id == 7; }},
+        {"100 >= Id", [](int id) { return id <= 100; }},
+        {"K >= 3 And Id <= 100", [](int id) { return id % 7 >= 3 && id <= 100; }},
+        {"K = 2.5 Or Id Between 11 And 14", [](int id) { return id >= 11 && id <= 14; }},
+        {"Not K <> 6 And -1 < K", [](int id) { return id % 7 == 6; }},
+        {"Pad = \"row 17\" Or Pad = \"ROW 23\"", [](int id) { return id == 17 || id == 23; }},
+        // A blank that ends the constant is not trimmed as the field's are.
+        {"Pad = \"row 17 \" Or Pad = \"\" Or Pad = \"row 1\"", [](int id) { return id == 1; }},
+        {"Pad <> \"Row 5\" And Id < 9", [](int id) { return id != 5 && id < 9; }},
+    };
+    std::string text = MakeBig() + "Open Table \"big.tab\"\n";
+    for (const Case& c : cases)
+        text +=
+            std::string("Select * From Big Where ") + c.where + " Into S NoSelect\nPrint TableInfo(S, 8)\n";
+    // An edit not yet committed: the rows come the long way and show it.
+    text +=
+        "Update Big Set Id = Id + 100000 Where RowId = 5\n"
+        "Select * From Big Where Id > 100000 Into S NoSelect\nPrint TableInfo(S, 8)\n";
+    std::string want;
+    for (const Case& c : cases) {
+        int n = 0;
+        for (int id = 1; id <= kRows; ++id)
+            if (c.want(id)) ++n;
+        want += std::to_string(n) + "\n";
+    }
+    want += "1\n";
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        RunResult r = RunWith(g, text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_EQ(r.out, want);
+    }
+}
+
+// Keys longer than the part the sort compares first: rows that agree there
+// are ordered by the rest, and equal keys keep the table's order both ways.
+TEST(NativeScans, LongKeysOrderByTheirWholeTextAndKeepTheTableOrderWhenEqual) {
+    constexpr int kNames = 40;
+    std::string text =
+        std::string(kWorkspaceHeader) + "Create Table T (Name Char(30), N Integer) File \"t.tab\"\n";
+    auto letter = [](int n) { return static_cast<char>('a' + (n * 7) % 13); };
+    for (int n = 1; n <= kNames; ++n)
+        text += "Insert Into T (Name, N) Values (\"common-prefix-" + std::string(1, letter(n)) + "\", " +
+                std::to_string(n) + ")\n";
+    text += "Commit Table T\nSelect N, Name From T Order By Name Into O\n" + Export("O", "up.txt") +
+            "Select N, Name From T Order By Name Desc Into P\n" + Export("P", "down.txt") +
+            "Print \"done\"\n";
+    RunResult r = RunWith(kGeometries[1], text);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::string work = r.folder + "/work/";
+    for (bool up : {true, false}) {
+        std::vector<std::string> want;
+        for (int k = 0; k < 13; ++k)
+            for (int n = 1; n <= kNames; ++n)
+                if (letter(n) == 'a' + (up ? k : 12 - k))
+                    want.push_back(std::to_string(n) + ",\"common-prefix-" + std::string(1, letter(n)) +
+                                   "\"");
+        EXPECT_EQ(TextLines(ReadTextFile(work + (up ? "up.txt" : "down.txt"))), want) << (up ? "up" : "down");
+    }
+}
+
+// A sort or group key that names a column the Select does not list is
+// reported by its name.
+TEST(NativeScans, AKeyOutsideTheSelectListIsReportedByItsName) {
+    const char* const keys[] = {"Order By Pad", "Group By K"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        RunResult r = RunWith(kGeometries[1],
+                              MakeBig() + "Open Table \"big.tab\"\nSelect Id From Big " + key + " Into O\n");
+        EXPECT_FALSE(r.Succeeded());
+        const std::string column = std::string(key).substr(9);
+        EXPECT_NE(r.err.find("By column " + column + " is not in the select list."), std::string::npos)
+            << r.Describe();
+    }
+}
+
 TEST(NativeScans, InsertedFilesDoNotDependOnTheCache) {
     // The same rows written under either cache, also reopened and appended to.
     std::string text = MakeBig() + "Open Table \"big.tab\"\n" +
