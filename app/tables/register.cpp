@@ -71,6 +71,18 @@ void FreeInspected(BaseTableRec* b) {
     b->columnCount = 0;
 }
 
+// Whether a source read again has the columns of its definition: their
+// number, names and types.
+bool SameColumns(const BaseTableRec* defined, const BaseTableRec* read) {
+    if (defined->columnCount != read->columnCount || !defined->columns || !read->columns) return false;
+    for (int i = 0; i < defined->columnCount; ++i) {
+        const ColumnDesc& a = defined->columns[i];
+        const ColumnDesc& c = read->columns[i];
+        if (!StrEqualNoCase(a.name, c.name) || a.cell.type != c.cell.type) return false;
+    }
+    return true;
+}
+
 bool ExcelRegistersOnTimeChange() {
     PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 0, "ExcelRegisterOnTimestampChange",
                         kRegReadNumber);
@@ -197,6 +209,13 @@ Flag16 ForeignTableRefresh(const char* sourcePath, const char* definitionPath, B
         if (ErrCount() == 0) ReportError(kSevError, kMsgForeignNotReadable, definitionPath);
         return 0;
     }
+    // A source that only got a later time (copied after its definition, saved
+    // unchanged) keeps the definition as the user wrote it, widths and all.
+    if (SameColumns(b, fresh)) {
+        FreeInspected(fresh);
+        std::free(fresh);
+        return 1;
+    }
     // Indexes go with the columns that keep their name and type.
     for (int i = 0; i < fresh->columnCount; ++i) {
         ColumnDesc& n = fresh->columns[i];
@@ -225,6 +244,9 @@ Flag16 ForeignTableRefresh(const char* sourcePath, const char* definitionPath, B
     std::free(fresh);
     // A registered definition is never written in the old form.
     if (b->version < kVersionRegistered) TableSetVersions(b, kVersionRegistered);
+    // The data file is not open yet: its name goes into the File clause from here.
+    if (TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1))
+        StrCopyBounded(x->dataFile, sourcePath, sizeof x->dataFile);
     Flag16 ok = WriteTableDefinition(b, nullptr, nullptr);
     if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, definitionPath);
     return ok;
