@@ -34,11 +34,25 @@ WindowInfo LayersServerBox(EmbedDesk& e) {
     return WindowInfo{};
 }
 
+// An item of the object's Map menu (by its key), chosen again when the menu
+// took no key (a tool tip showed as it opened, the item was still greyed
+// while the server finished the step before): Esc closes what is open first.
+bool LayersMapMenu(EmbedDesk& e, unsigned long container, const std::string& key) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (e.ObjectMenu(container, 0, key)) return true;
+        for (int i = 0; i < 3 && !e.desk.Popups().empty(); ++i) {
+            e.desk.Key("Escape");
+            WaitUntil([&] { return e.desk.Popups().empty(); }, 5000);
+        }
+    }
+    return false;
+}
+
 // Map > Add Layers..., the files typed into the dialog (all at once, each in
 // quotes, as the dialog takes several), or Esc when `paths` is empty.
 bool LayersAdd(EmbedDesk& e, unsigned long container, const std::vector<std::string>& paths,
                std::string* why) {
-    if (!e.ObjectMenu(container, 0, "a")) {
+    if (!LayersMapMenu(e, container, "a")) {
         *why = "the object's Map menu did not open";
         return false;
     }
@@ -73,7 +87,7 @@ bool LayersAdd(EmbedDesk& e, unsigned long container, const std::vector<std::str
 
 // Map > Close Tables..., the first table (the one chosen as the dialog opens) closed.
 bool LayersCloseFirst(EmbedDesk& e, unsigned long container, std::string* why) {
-    if (!e.ObjectMenu(container, 0, "c")) {
+    if (!LayersMapMenu(e, container, "c")) {
         *why = "the object's Map menu did not open";
         return false;
     }
