@@ -71,18 +71,6 @@ void FreeInspected(BaseTableRec* b) {
     b->columnCount = 0;
 }
 
-// Whether a source read again has the columns of its definition: their
-// number, names and types.
-bool SameColumns(const BaseTableRec* defined, const BaseTableRec* read) {
-    if (defined->columnCount != read->columnCount || !defined->columns || !read->columns) return false;
-    for (int i = 0; i < defined->columnCount; ++i) {
-        const ColumnDesc& a = defined->columns[i];
-        const ColumnDesc& c = read->columns[i];
-        if (!StrEqualNoCase(a.name, c.name) || a.cell.type != c.cell.type) return false;
-    }
-    return true;
-}
-
 bool ExcelRegistersOnTimeChange() {
     PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 0, "ExcelRegisterOnTimestampChange",
                         kRegReadNumber);
@@ -208,13 +196,6 @@ Flag16 ForeignTableRefresh(const char* sourcePath, const char* definitionPath, B
         std::free(fresh);
         if (ErrCount() == 0) ReportError(kSevError, kMsgForeignNotReadable, definitionPath);
         return 0;
-    }
-    // A source that only got a later time (copied after its definition, saved
-    // unchanged) keeps the definition as the user wrote it, widths and all.
-    if (SameColumns(b, fresh)) {
-        FreeInspected(fresh);
-        std::free(fresh);
-        return 1;
     }
     // Indexes go with the columns that keep their name and type.
     for (int i = 0; i < fresh->columnCount; ++i) {

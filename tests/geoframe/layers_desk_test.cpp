@@ -4,7 +4,8 @@
 // which is told and closed), the Add Layers dialog cancelled, and a click
 // beside the object. Neither program of the pair faults (the sanitizer
 // build's reports fail the test), no box says that a function the server
-// calls is missing, and the worksheet's definition stays as it was.
+// calls is missing, and the worksheet, whose file is newer than its
+// definition, is registered again as it opens and still opens next time.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -121,7 +122,6 @@ TEST(GeoframeLayers, TablesAddedAndClosedRoundAfterRoundLeaveBothProgramsSound) 
     fs::last_write_time(maps + "/rivers.wk1",
                         fs::last_write_time(maps + "/rivers.tab", ec) + std::chrono::minutes(1), ec);
     ASSERT_FALSE(ec);
-    const std::string rivers = ReadTextFile(maps + "/rivers.tab");
     constexpr int kRounds = 2;
     for (int round = 0; round < kRounds; ++round)
         for (const char* t : {"a", "b", "c"})
@@ -181,10 +181,16 @@ TEST(GeoframeLayers, TablesAddedAndClosedRoundAfterRoundLeaveBothProgramsSound) 
         }
     }
 
-    // The server writes what its boxes said to its standard error, which the bus keeps.
-    EXPECT_TRUE(TextHas(e.bus.Log(), "holds no map objects")) << e.bus.Log();
+    // The server writes what its boxes said to its standard error, which the
+    // bus keeps: the worksheet opened (and was told) in every round.
+    const std::string log = e.bus.Log();
+    int told = 0;
+    for (std::size_t at = log.find("rivers holds no map objects"); at != std::string::npos;
+         at = log.find("rivers holds no map objects", at + 1))
+        ++told;
+    EXPECT_EQ(told, kRounds) << log;
+    EXPECT_TRUE(TextHas(ReadTextFile(maps + "/rivers.tab"), "File \"rivers.wk1\""));
     EXPECT_FALSE(TextHas(e.bus.Log(), "not available in this version")) << e.bus.Log();
-    EXPECT_EQ(ReadTextFile(maps + "/rivers.tab"), rivers);
     e.desk.CloseWindow(window.id);
     ASSERT_TRUE(container.WaitExit(ScaledMs(30000))) << e.Errors("host");
     EXPECT_TRUE(e.NoServersLeft(30000)) << e.bus.Log();

@@ -1,7 +1,6 @@
 // A registered sheet or text file whose time is later than its definition's,
-// opened through the built program: the definition stays as the user wrote
-// it while the file still has its columns, and one registered again for new
-// columns still names its file and opens.
+// opened through the built program: the open registers it again, and the
+// definition it writes still names the file, keeps its options and opens.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,7 +23,7 @@ bool DataNewer(const std::string& definition, const std::string& data) {
     return !ec;
 }
 
-TEST(ForeignRefresh, AnUnchangedWorksheetKeepsItsDefinitionWhenOpenedAsTheMapServerDoes) {
+TEST(ForeignRefresh, AWorksheetRegisteredAgainAsTheMapServerOpensItStillOpens) {
     RunOptions o;
     PrepareRunFolders(&o);
     for (const char* name : {"rivers.tab", "rivers.wk1"}) {
@@ -34,8 +33,8 @@ TEST(ForeignRefresh, AnUnchangedWorksheetKeepsItsDefinitionWhenOpenedAsTheMapSer
     }
     const std::string tab = o.workDir + "/rivers.tab";
     ASSERT_TRUE(DataNewer(tab, o.workDir + "/rivers.wk1"));
-    const std::string before = ReadTextFile(tab);
-    // The statements the embedded map server runs for a table without objects.
+    // The statements the embedded map server runs for a table without
+    // objects, then the table opened again from the definition written.
     const std::string text =
         std::string(kWorkspaceHeader) +
         "Open Table \"rivers.tab\" Interactive\n"
@@ -44,12 +43,18 @@ TEST(ForeignRefresh, AnUnchangedWorksheetKeepsItsDefinitionWhenOpenedAsTheMapSer
         "Open Table \"rivers.tab\"\n"
         "Fetch First From rivers\n"
         "Print rivers.River + \"|\" + rivers.Rises + \"|\"\n";
+    std::string written;
     for (int run = 0; run < 2; ++run) {
         RunResult r = RunStatements(text, o);
         ASSERT_TRUE(r.Succeeded()) << r.Describe();
         EXPECT_TRUE(TextHas(r.out, "rivers F 0")) << r.out;
         EXPECT_TRUE(TextHas(r.out, "Thames|Cotswolds|")) << r.out;
-        EXPECT_EQ(ReadTextFile(tab), before) << "run " << run;
+        const std::string now = ReadTextFile(tab);
+        EXPECT_TRUE(TextHas(now, "File \"rivers.wk1\"")) << now;
+        EXPECT_TRUE(TextHas(now, "Type WKS Titles")) << now;
+        // Written once: the definition is the newer file now.
+        if (run == 1) EXPECT_EQ(now, written);
+        written = now;
     }
 }
 
