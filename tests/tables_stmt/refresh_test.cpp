@@ -53,7 +53,9 @@ TEST(ForeignRefresh, AWorksheetRegisteredAgainAsTheMapServerOpensItStillOpens) {
         EXPECT_TRUE(TextHas(now, "File \"rivers.wk1\"")) << now;
         EXPECT_TRUE(TextHas(now, "Type WKS Titles")) << now;
         // Written once: the definition is the newer file now.
-        if (run == 1) EXPECT_EQ(now, written);
+        if (run == 1) {
+            EXPECT_EQ(now, written);
+        }
         written = now;
     }
 }
