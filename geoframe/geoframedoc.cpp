@@ -498,9 +498,10 @@ void CGeoframeDoc::ViewSized(CGeoframeView* view, int width, int height) {
     EmbedSize num, den;
     if (!GetZoom(&num, &den) || !num.cx || !num.cy) return;
     const EmbedSize unzoomed{MulDiv(width, den.cx, num.cx), MulDiv(height, den.cy, num.cy)};
-    std::unique_ptr<EmbedDC> dc = view->GetDrawingDC();
-    naturalExtent_ = dc->DeviceToHimetric(unzoomed);
-    view->ReleaseDrawingDC(std::move(dc));
+    // Also while the view draws the container's picture (a resize served meanwhile).
+    std::unique_ptr<EmbedDC> own;
+    if (EmbedDC* dc = view->GetDrawingDC(&own)) naturalExtent_ = dc->DeviceToHimetric(unzoomed);
+    view->ReleaseDrawingDC(&own);
     windowExtent_ = EmbedSize{10 * unzoomed.cx, 10 * unzoomed.cy};
     ComputeUnitsPerInch();
     if (!extentSet) extentSet = true;
@@ -549,9 +550,10 @@ void CGeoframeDoc::OnShowDocument(bool show) {
     if (naturalExtent_.cx == 0 && naturalExtent_.cy == 0) SetExtent(EmbedSize{10160, 7620});
     CGeoframeView* view = View();
     if (view && view->Frame()) {
-        std::unique_ptr<EmbedDC> dc = view->GetDrawingDC();
-        const EmbedSize device = dc->LogicalToDevice(windowExtent_);
-        view->ReleaseDrawingDC(std::move(dc));
+        std::unique_ptr<EmbedDC> own;
+        EmbedDC* dc = view->GetDrawingDC(&own);
+        const EmbedSize device = dc ? dc->LogicalToDevice(windowExtent_) : EmbedSize{};
+        view->ReleaseDrawingDC(&own);
         EmbedFrame* frame = MainFrame();
         if (frame && device.cx > 0 && device.cy > 0) {
             const EmbedSize outer = frame->OuterSize(), client = view->ClientSize();

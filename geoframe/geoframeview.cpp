@@ -338,13 +338,14 @@ void CGeoframeView::CheckCommand806() {
     if (Failed()) command806Available_ = false;
 }
 
-std::unique_ptr<EmbedDC> CGeoframeView::GetDrawingDC() {
-    if (drawingForItem_ && itemDC_) return nullptr;
-    return WindowDC();
+EmbedDC* CGeoframeView::GetDrawingDC(std::unique_ptr<EmbedDC>* own) {
+    if (drawingForItem_ && itemDC_) return itemDC_;
+    *own = WindowDC();
+    return own->get();
 }
 
-void CGeoframeView::ReleaseDrawingDC(std::unique_ptr<EmbedDC> dc) {
-    dc.reset();
+void CGeoframeView::ReleaseDrawingDC(std::unique_ptr<EmbedDC>* own) {
+    own->reset();
 }
 
 void CGeoframeView::OnPrepareDC(EmbedDC& dc) {

@@ -42,8 +42,10 @@ class CGeoframeView : public EmbedView {
     void CloseLegend();
     void OnMapContentsChanged(std::uint32_t windowId);
     void CheckCommand806();
-    std::unique_ptr<EmbedDC> GetDrawingDC();
-    void ReleaseDrawingDC(std::unique_ptr<EmbedDC> dc);
+    // While the view draws for the server item, the item's context; else the
+    // view's own, kept in `own` until ReleaseDrawingDC.
+    EmbedDC* GetDrawingDC(std::unique_ptr<EmbedDC>* own);
+    void ReleaseDrawingDC(std::unique_ptr<EmbedDC>* own);
 
     // Drawing (the server item's and the placeholder).
     // Whether a picture was drawn (the main program may fail to give its own).

@@ -15,6 +15,7 @@
 #include "frame/gridpicker.h"
 #include "frame/help.h"
 #include "frame/hooks.h"
+#include "frame/menufns.h"
 #include "frame/menus.h"
 #include "frame/menustmts.h"
 #include "frame/notify.h"
@@ -151,12 +152,14 @@ void FrameStart() {
     // The menu and pad statements are the frame's in every mode; without
     // windows they keep their texts or change nothing.
     MenuStatementsInstall(1);
+    MenuFunctionsInstall(1);
     PadStatementsInstall(1);
 }
 
 void FrameStop() {
     pwl_native_set_text_loss_report(nullptr);
     PadStatementsInstall(0);
+    MenuFunctionsInstall(0);
     MenuStatementsInstall(0);
     FrameSelectionShell(0);
     DialogShell(false);

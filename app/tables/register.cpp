@@ -225,6 +225,9 @@ Flag16 ForeignTableRefresh(const char* sourcePath, const char* definitionPath, B
     std::free(fresh);
     // A registered definition is never written in the old form.
     if (b->version < kVersionRegistered) TableSetVersions(b, kVersionRegistered);
+    // The data file is not open yet: its name goes into the File clause from here.
+    if (TableDefinitionExtras* x = TableDefinitionExtrasFor(b, 1))
+        StrCopyBounded(x->dataFile, sourcePath, sizeof x->dataFile);
     Flag16 ok = WriteTableDefinition(b, nullptr, nullptr);
     if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, definitionPath);
     return ok;
