@@ -13,15 +13,13 @@
 
 namespace {
 
-// A shown browser window that the user can resize and close.
+// A shown browser window that the user can resize and close, without
+// scroll bars.
 WinCreateRequest BrowserRequest(const PwlRect* rect, const char* title) {
-    return {.rect = rect,
-            .title = title,
-            .layerType = kPwlTypeDocument,
-            .resizable = 1,
-            .closeBox = 1,
-            .visible = 1,
-            .kind = kWinKindBrowser};
+    WinCreateRequest request = WinScrollingDocument(rect, title, kWinKindBrowser, nullptr);
+    request.vBar = request.hBar = 0;
+    request.visible = 1;
+    return request;
 }
 
 TEST(Placement, CreationRemembersTheClientPlacementAndMovesUpdateIt) {
