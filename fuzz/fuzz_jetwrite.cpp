@@ -72,14 +72,7 @@ void Exercise(const std::string& path, bool commit) {
             std::vector<JetField> fields;
             std::vector<JetIndex> indexes;
             if (JetTableDesign(db, table, &fields, &indexes) != kMdbOk) continue;
-            std::vector<MdbValue> values(fields.size());
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                values[i].kind = fields[i].type == kMdbText || fields[i].type == kMdbMemo
-                                     ? MdbValue::kText
-                                     : MdbValue::kInteger;
-                values[i].text = std::string(i * 37 % 700, 'q');
-                values[i].integer = static_cast<std::int64_t>(i) * 7 - 3;
-            }
+            const std::vector<MdbValue> values = JetSampleRow(fields);
             JetInsert(db, table, values, nullptr, nullptr);
             Places places;
             JetScan(db, table, Visit, &places);

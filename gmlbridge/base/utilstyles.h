@@ -79,33 +79,38 @@ class cBrush : public UtilHeapObject {
 // ---- Font: style bits 0-7, three extra flags (style bits 8-10), name of at
 // most 31 characters, size, colours, opaque and rotation ----
 constexpr int kStyleFontNameSize = 32;
-#define ORV_FONT_STYLE_BIT(n)                 \
-    virtual void SetStyleBit##n(bool on) = 0; \
-    virtual int GetStyleBit##n() const = 0;
+// The style bits, size, colours, opacity and rotation: a font's own
+// operations (P empty) and a text style's forwarders of them (P Font), in
+// the same order.
+#define ORV_FONT_STYLE_BIT(P, n)                   \
+    virtual void Set##P##StyleBit##n(bool on) = 0; \
+    virtual int Get##P##StyleBit##n() const = 0;
+#define ORV_FONT_LOOKS(P)                                         \
+    ORV_FONT_STYLE_BIT(P, 0)                                      \
+    ORV_FONT_STYLE_BIT(P, 1)                                      \
+    ORV_FONT_STYLE_BIT(P, 2)                                      \
+    ORV_FONT_STYLE_BIT(P, 3)                                      \
+    ORV_FONT_STYLE_BIT(P, 4)                                      \
+    ORV_FONT_STYLE_BIT(P, 5)                                      \
+    ORV_FONT_STYLE_BIT(P, 6)                                      \
+    ORV_FONT_STYLE_BIT(P, 7)                                      \
+    ORV_FONT_STYLE_BIT(P, 8)                                      \
+    ORV_FONT_STYLE_BIT(P, 9)                                      \
+    ORV_FONT_STYLE_BIT(P, 10)                                     \
+    virtual void Set##P##Size(std::int16_t size) = 0;             \
+    virtual std::int16_t Get##P##Size() const = 0;                \
+    virtual void Set##P##ForeColor(const StyleColor& colour) = 0; \
+    virtual const StyleColor* Get##P##ForeColor() const = 0;      \
+    virtual void Set##P##BackColor(const StyleColor& colour) = 0; \
+    virtual const StyleColor* Get##P##BackColor() const = 0;      \
+    virtual void Set##P##Opaque(bool on) = 0;                     \
+    virtual bool Is##P##Opaque() const = 0;                       \
+    virtual void Set##P##Rotation(double rotation) = 0;           \
+    virtual double Get##P##Rotation() const = 0;
 class cFont : public UtilHeapObject {
   public:
     virtual ~cFont() = default;
-    ORV_FONT_STYLE_BIT(0)
-    ORV_FONT_STYLE_BIT(1)
-    ORV_FONT_STYLE_BIT(2)
-    ORV_FONT_STYLE_BIT(3)
-    ORV_FONT_STYLE_BIT(4)
-    ORV_FONT_STYLE_BIT(5)
-    ORV_FONT_STYLE_BIT(6)
-    ORV_FONT_STYLE_BIT(7)
-    ORV_FONT_STYLE_BIT(8)
-    ORV_FONT_STYLE_BIT(9)
-    ORV_FONT_STYLE_BIT(10)
-    virtual void SetSize(std::int16_t size) = 0;
-    virtual std::int16_t GetSize() const = 0;
-    virtual void SetForeColor(const StyleColor& colour) = 0;
-    virtual const StyleColor* GetForeColor() const = 0;
-    virtual void SetBackColor(const StyleColor& colour) = 0;
-    virtual const StyleColor* GetBackColor() const = 0;
-    virtual void SetOpaque(bool on) = 0;
-    virtual bool IsOpaque() const = 0;
-    virtual void SetRotation(double rotation) = 0;
-    virtual double GetRotation() const = 0;
+    ORV_FONT_LOOKS()
     virtual const std::uint32_t* GetStyleBits() const = 0;
     virtual const std::uint8_t* GetExtraFlags() const = 0;
     virtual void SetName(const char* name) = 0;
@@ -120,7 +125,6 @@ class cFont : public UtilHeapObject {
     virtual void ClearExtraFlags() = 0;
     virtual cFont& Assign(const cFont& other) = 0;
 };
-#undef ORV_FONT_STYLE_BIT
 
 // Two line styles are equal when their patterns are, and either the pattern
 // is 1 (no line) or their widths and low 24 colour bits are.
@@ -226,10 +230,6 @@ class cAreaStyle : public UtilHeapObject {
     virtual bool Equals(const cAreaStyle* other) const = 0;
 };
 
-// The font forwarders of a text style, in the order of the font's operations.
-#define ORV_TEXT_FONT_BIT(n)                      \
-    virtual void SetFontStyleBit##n(bool on) = 0; \
-    virtual int GetFontStyleBit##n() const = 0;
 class cTextStyle : public UtilHeapObject {
   public:
     virtual ~cTextStyle() = default;
@@ -239,27 +239,7 @@ class cTextStyle : public UtilHeapObject {
     virtual bool SetCalloutPen(const cLineStyle* pen) = 0;
     virtual cLineStyle* GetCalloutPen() = 0;
     virtual const cLineStyle* GetCalloutPen() const = 0;
-    ORV_TEXT_FONT_BIT(0)
-    ORV_TEXT_FONT_BIT(1)
-    ORV_TEXT_FONT_BIT(2)
-    ORV_TEXT_FONT_BIT(3)
-    ORV_TEXT_FONT_BIT(4)
-    ORV_TEXT_FONT_BIT(5)
-    ORV_TEXT_FONT_BIT(6)
-    ORV_TEXT_FONT_BIT(7)
-    ORV_TEXT_FONT_BIT(8)
-    ORV_TEXT_FONT_BIT(9)
-    ORV_TEXT_FONT_BIT(10)
-    virtual void SetFontSize(std::int16_t size) = 0;
-    virtual std::int16_t GetFontSize() const = 0;
-    virtual void SetFontForeColor(const StyleColor& colour) = 0;
-    virtual const StyleColor* GetFontForeColor() const = 0;
-    virtual void SetFontBackColor(const StyleColor& colour) = 0;
-    virtual const StyleColor* GetFontBackColor() const = 0;
-    virtual void SetFontOpaque(bool on) = 0;
-    virtual bool IsFontOpaque() const = 0;
-    virtual void SetFontRotation(double rotation) = 0;
-    virtual double GetFontRotation() const = 0;
+    ORV_FONT_LOOKS(Font)
     virtual void SetFontStyle(std::uint32_t style) = 0;
     virtual std::uint32_t GetFontStyle() const = 0;
     virtual const char* GetFontName() const = 0;
@@ -277,7 +257,8 @@ class cTextStyle : public UtilHeapObject {
     virtual bool CopyFrom(const cTextStyle* other) = 0;
     virtual bool ToTree(PropertyNode** out) const = 0;
 };
-#undef ORV_TEXT_FONT_BIT
+#undef ORV_FONT_LOOKS
+#undef ORV_FONT_STYLE_BIT
 
 // The styles a new geometry of any type takes: an area style, a line style,
 // a symbol of some kind and a text style, all owned.

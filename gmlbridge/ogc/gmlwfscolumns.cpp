@@ -30,35 +30,21 @@ bool WFSDescribeFeatureTypeRequest::BuildUrl(const VersionNumber& version, UtilS
 }
 
 bool WFSDescribeFeatureTypeRequest::BuildPostBody(const char* bodyFile, const VersionNumber& version) {
-    OVXmlDocument* doc = CreateXmlDocument();
+    WfsPostBody body("DescribeFeatureType", nullptr, version, "XMLSCHEMA");
+    OVXmlDocument* doc = body.Doc();
     if (!doc) return false;
-    bool ok = false;
-    XmlNodeWrapper* pi = doc->CreateProcessingInstruction("xml", "version='1.0' encoding='utf-8'");
-    XmlNodeWrapper* root = nullptr;
-    XmlNodeWrapper* type = nullptr;
-    do {
-        if (!pi || !doc->AppendChild(pi)) break;
-        root = doc->CreateElement("DescribeFeatureType");
-        if (!root || !doc->AppendChild(root)) break;
-        if (!root->SetAttr("version", version.GetText()) || !root->SetAttr("service", "WFS") ||
-            !root->SetAttr("outputFormat", "XMLSCHEMA"))
-            break;
-        const NamespaceSet* set = capabilities_ ? capabilities_->Namespaces() : nullptr;
-        if (set && !set->AddAsAttributes(root)) break;
-        const NamespaceDecl* wfs = nullptr;
-        NamespaceDecl plain("xmlns", kWfsNamespace);
-        if (!set || !set->Contains(kWfsNamespace, &wfs)) {
-            if (!root->SetAttr("xmlns", kWfsNamespace)) break;
-            wfs = &plain;
-        }
-        type = WfsAppendElement(doc, root, wfs->QualifyName("TypeName"), kWfsNamespace);
-        if (!type || !type->SetText(owner_->GetTypeName())) break;
-        ok = doc->Save(bodyFile);
-    } while (false);
+    XmlNodeWrapper* root = body.Root();
+    const NamespaceSet* set = capabilities_ ? capabilities_->Namespaces() : nullptr;
+    if (set && !set->AddAsAttributes(root)) return false;
+    const NamespaceDecl* wfs = nullptr;
+    NamespaceDecl plain("xmlns", kWfsNamespace);
+    if (!set || !set->Contains(kWfsNamespace, &wfs)) {
+        if (!root->SetAttr("xmlns", kWfsNamespace)) return false;
+        wfs = &plain;
+    }
+    XmlNodeWrapper* type = WfsAppendElement(doc, root, wfs->QualifyName("TypeName"), kWfsNamespace);
+    const bool ok = type && type->SetText(owner_->GetTypeName()) && doc->Save(bodyFile);
     delete type;
-    delete root;
-    delete pi;
-    delete doc;
     return ok;
 }
 

@@ -656,6 +656,27 @@ bool WFSRequest::ReportUnexpectedAnswer() {
     return true;
 }
 
+WfsPostBody::WfsPostBody(const char* name, const char* ns, const VersionNumber& version,
+                         const char* outputFormat)
+    : doc_(CreateXmlDocument()) {
+    if (!doc_) return;
+    pi_ = doc_->CreateProcessingInstruction("xml", "version='1.0' encoding='utf-8'");
+    if (!pi_ || !doc_->AppendChild(pi_)) return;
+    XmlNodeWrapper* root = ns ? doc_->CreateElementNS(name, ns) : doc_->CreateElement(name);
+    if (!root || !doc_->AppendChild(root) || !root->SetAttr("version", version.GetText()) ||
+        !root->SetAttr("service", "WFS") || !root->SetAttr("outputFormat", outputFormat)) {
+        delete root;
+        return;
+    }
+    root_ = root;
+}
+
+WfsPostBody::~WfsPostBody() {
+    delete root_;
+    delete pi_;
+    delete doc_;
+}
+
 bool WFSRequest::BuildPostBody(const char*, const VersionNumber&) {
     return false;
 }

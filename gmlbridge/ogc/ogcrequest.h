@@ -220,6 +220,25 @@ class WFSRequest : public UtilHeapObject {
     bool named_ = false;
 };
 
+// The POST body of a WFS request as it is built: the XML declaration and the
+// request's root element (`name`, in `ns` when one is given) with its
+// version, service and output format; the document and both nodes go with it.
+class WfsPostBody {
+  public:
+    WfsPostBody(const char* name, const char* ns, const VersionNumber& version, const char* outputFormat);
+    ~WfsPostBody();
+    WfsPostBody(const WfsPostBody&) = delete;
+    WfsPostBody& operator=(const WfsPostBody&) = delete;
+    // Null when the start could not be made.
+    OVXmlDocument* Doc() const { return root_ ? doc_ : nullptr; }
+    XmlNodeWrapper* Root() const { return root_; }
+
+  private:
+    OVXmlDocument* doc_;
+    XmlNodeWrapper* pi_ = nullptr;
+    XmlNodeWrapper* root_ = nullptr;
+};
+
 // XPath reading helpers of the capabilities readers of both services.
 // A number of an attribute or of an element's text, read with a point.
 bool CapsAttrNumber(XmlNodeWrapper* node, const char* name, double* out);

@@ -156,24 +156,18 @@ bool WFSGetFeatureRequest::BuildPostBody(const char* bodyFile, const VersionNumb
     const NamespaceSet* set = owner_->Namespaces();
     if (!set) return false;
     const UtilString wfs = set->PrefixOf(kWfsNamespace), ogc = set->PrefixOf(kOgcNamespace);
-    OVXmlDocument* doc = CreateXmlDocument();
+    WfsPostBody body(Prefixed(wfs, "GetFeature").c_str(), wfs.empty() ? nullptr : kWfsNamespace, version,
+                     "GML2");
+    OVXmlDocument* doc = body.Doc();
     if (!doc) return false;
+    XmlNodeWrapper* root = body.Root();
+    if (owner_->HasMaximum() &&
+        !root->SetAttrUInt("maxFeatures", static_cast<std::uint32_t>(owner_->Maximum())))
+        return false;
+    if (!set->AddAsAttributes(root)) return false;
     bool ok = false;
-    XmlNodeWrapper* pi = doc->CreateProcessingInstruction("xml", "version='1.0' encoding='utf-8'");
-    XmlNodeWrapper* root = nullptr;
     XmlNodeWrapper* query = nullptr;
     do {
-        if (!pi || !doc->AppendChild(pi)) break;
-        root = wfs.empty() ? doc->CreateElement("GetFeature")
-                           : doc->CreateElementNS((wfs + ":GetFeature").c_str(), kWfsNamespace);
-        if (!root || !doc->AppendChild(root)) break;
-        if (!root->SetAttr("version", version.GetText()) || !root->SetAttr("service", "WFS") ||
-            !root->SetAttr("outputFormat", "GML2"))
-            break;
-        if (owner_->HasMaximum() &&
-            !root->SetAttrUInt("maxFeatures", static_cast<std::uint32_t>(owner_->Maximum())))
-            break;
-        if (!set->AddAsAttributes(root)) break;
         query = doc->CreateElementNS(Prefixed(wfs, "Query").c_str(), kWfsNamespace);
         if (!query || !query->SetAttr("typeName", owner_->GetTypeName())) break;
         bool named = true;
@@ -191,9 +185,6 @@ bool WFSGetFeatureRequest::BuildPostBody(const char* bodyFile, const VersionNumb
         ok = doc->Save(bodyFile);
     } while (false);
     delete query;
-    delete root;
-    delete pi;
-    delete doc;
     return ok;
 }
 

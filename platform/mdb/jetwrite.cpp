@@ -671,6 +671,14 @@ CatalogEntry* EntryNamed(JetDatabase* db, const std::string& name) {
     return nullptr;
 }
 
+// The catalogue entry of table `name`; null when there is none, with the
+// failure in *rc.
+CatalogEntry* ExistingEntry(JetDatabase* db, const char* name, int* rc) {
+    CatalogEntry* e = EntryNamed(db, name ? name : "");
+    if (!e) *rc = MdbFail(kMdbErrItemNotFound, std::string("Table '") + (name ? name : "") + "' not found.");
+    return e;
+}
+
 int TableNamed(JetDatabase* db, const char* name, Table** out) {
     *out = nullptr;
     if (int rc = ReadCatalog(db)) return rc;
@@ -680,8 +688,9 @@ int TableNamed(JetDatabase* db, const char* name, Table** out) {
         *out = at->second.get();
         return kMdbOk;
     }
-    CatalogEntry* e = EntryNamed(db, name ? name : "");
-    if (!e) return MdbFail(kMdbErrItemNotFound, std::string("Table '") + (name ? name : "") + "' not found.");
+    int missing = kMdbOk;
+    CatalogEntry* e = ExistingEntry(db, name, &missing);
+    if (!e) return missing;
     auto t = std::make_unique<Table>();
     t->name = e->name;
     if (e->id <= 0 || static_cast<std::uint32_t>(e->id) >= db->pageCount ||
@@ -1372,10 +1381,9 @@ int JetDropTable(JetDatabase* db, const char* name) {
     if (int rc = Refused(db)) return rc;
     Change change(db);
     if (change.rc) return change.rc;
-    CatalogEntry* e = EntryNamed(db, name ? name : "");
-    if (!e)
-        return change.End(
-            MdbFail(kMdbErrItemNotFound, std::string("Table '") + (name ? name : "") + "' not found."));
+    int missing = kMdbOk;
+    CatalogEntry* e = ExistingEntry(db, name, &missing);
+    if (!e) return change.End(missing);
     db->tables.erase(Lower(e->name));
     return change.End(RemoveCatalogEntry(db, e));
 }
@@ -1386,10 +1394,9 @@ int JetRenameTable(JetDatabase* db, const char* name, const char* newName) {
     if (!ValidName(to)) return MdbFail(kMdbErrBadName, "'" + to + "' is not a valid table name.");
     Change change(db);
     if (change.rc) return change.rc;
-    CatalogEntry* e = EntryNamed(db, name ? name : "");
-    if (!e)
-        return change.End(
-            MdbFail(kMdbErrItemNotFound, std::string("Table '") + (name ? name : "") + "' not found."));
+    int missing = kMdbOk;
+    CatalogEntry* e = ExistingEntry(db, name, &missing);
+    if (!e) return change.End(missing);
     CatalogEntry* other = EntryNamed(db, to);
     if (other && other != e)
         return change.End(MdbFail(kMdbErrTableExists, "Table '" + to + "' already exists."));

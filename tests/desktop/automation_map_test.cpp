@@ -233,6 +233,21 @@ std::string WriteHeldWorkspace(const std::string& folder) {
     return written ? ws : std::string();
 }
 
+// Starts the session of `o` and gives its map generator on the workspace of
+// WriteHeldWorkspace, in the workspace's own units.
+void StartHeldGenerator(AutomationSession& s, const RunOptions& o, std::string* gen) {
+    const std::string ws = WriteHeldWorkspace(o.folder);
+    ASSERT_FALSE(ws.empty());
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    *gen = s.Get(s.App(), "IOrvane", "OVMapGen").Text();
+    ASSERT_FALSE(gen->empty());
+    BusAnswer set = s.Set(*gen, "IOVMapGen", "Workspace", DbusValue::Text(ws));
+    ASSERT_TRUE(set.ok) << set.Describe() << "\n" << s.Program().Err();
+    ASSERT_TRUE(s.Set(*gen, "IOVMapGen", "LongLat", DbusValue::Bool(false)).ok);
+}
+
 // The map generator holds the map its workspace's map window shows: with
 // the window closed (no window left to export, count or ask) it still exports
 // that map, pixel for pixel as the window exported it, and its view
@@ -241,17 +256,9 @@ TEST(AutomationMap, TheGeneratorExportsItsMapWhenNoWindowShowsItAnyMore) {
     ORV_REQUIRE_BUS_TOOLS();
     RunOptions o;
     PrepareRunFolders(&o);
-    const std::string ws = WriteHeldWorkspace(o.folder);
-    ASSERT_FALSE(ws.empty());
     AutomationSession s(o);
-    std::string why;
-    ASSERT_TRUE(s.Start(&why)) << why;
-    ASSERT_TRUE(s.CreateInstance().ok);
-    const std::string gen = s.Get(s.App(), "IOrvane", "OVMapGen").Text();
-    ASSERT_FALSE(gen.empty());
-    BusAnswer set = s.Set(gen, "IOVMapGen", "Workspace", DbusValue::Text(ws));
-    ASSERT_TRUE(set.ok) << set.Describe() << "\n" << s.Program().Err();
-    ASSERT_TRUE(s.Set(gen, "IOVMapGen", "LongLat", DbusValue::Bool(false)).ok);
+    std::string gen;
+    ASSERT_NO_FATAL_FAILURE(StartHeldGenerator(s, o, &gen));
     ASSERT_TRUE(s.Set(gen, "IOVMapGen", "ImageWidth", DbusValue::Int32(400)).ok);
     ASSERT_TRUE(s.Set(gen, "IOVMapGen", "ImageHeight", DbusValue::Int32(300)).ok);
     auto exportTo = [&](const std::string& name, Image* image) {
@@ -346,17 +353,9 @@ TEST(AutomationMap, ASearchResultKeptToTheEndLetsTheProgramEndCleanly) {
             o.display = desk.Display();
         }
         PrepareRunFolders(&o);
-        const std::string ws = WriteHeldWorkspace(o.folder);
-        ASSERT_FALSE(ws.empty());
         AutomationSession s(o);
-        std::string why;
-        ASSERT_TRUE(s.Start(&why)) << why;
-        ASSERT_TRUE(s.CreateInstance().ok);
-        const std::string gen = s.Get(s.App(), "IOrvane", "OVMapGen").Text();
-        ASSERT_FALSE(gen.empty());
-        BusAnswer set = s.Set(gen, "IOVMapGen", "Workspace", DbusValue::Text(ws));
-        ASSERT_TRUE(set.ok) << c.what << ": " << set.Describe() << "\n" << s.Program().Err();
-        ASSERT_TRUE(s.Set(gen, "IOVMapGen", "LongLat", DbusValue::Bool(false)).ok);
+        std::string gen;
+        ASSERT_NO_FATAL_FAILURE(StartHeldGenerator(s, o, &gen)) << c.what;
         BusAnswer hit =
             s.Call(gen, "IOVMapGen", "SearchPoint", {DbusValue::Double(500), DbusValue::Double(500)});
         ASSERT_TRUE(hit.ok) << c.what << ": " << hit.Describe();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/gmlbridge/osgbfixture.h"
 #include "tests/support/deskcase.h"
@@ -21,7 +22,50 @@ std::string GmlFolderListing(const std::string& folder) {
     return names;
 }
 
-class GmlImportOnDesk : public DeskCase {};
+// A file of three tables: an area, a line of the points given and a spot height.
+std::string ThreeTableFile(const std::string& linePoints) {
+    return osgbfixture::Header() + osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
+           osgbfixture::Line("1000000000000002", "Building", linePoints) +
+           osgbfixture::Point("1000000000000003", "Terrain And Height", "Spot Height", "530050,180050") +
+           osgbfixture::Footer();
+}
+
+class GmlImportOnDesk : public DeskCase {
+  protected:
+    // The program on `files` and its GML import dialog (a fatal failure when
+    // either does not come).
+    void LaunchOnGml(DeskProgram& app, const std::vector<std::string>& files, WindowInfo* dialog) {
+        std::string why;
+        ASSERT_TRUE(desk.Launch(&app, files, options, &why)) << why;
+        *dialog = desk.WaitForTitle("GML Import", app.Pid());
+        ASSERT_NE(dialog->id, 0u) << "no GML import dialog\n" << app.Err();
+    }
+    // Return (OK, the default button) in a dialog, which goes.
+    void PressOk(const WindowInfo& dialog) {
+        desk.Activate(dialog.id);
+        desk.Key("Return");
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    }
+    // The program's box over the frame, kept as the shot `shot` and answered
+    // with Return (its only answer, or OK); `missing` says what it is when it
+    // does not come.
+    void AnswerBox(DeskProgram& app, const WindowInfo& frame, const char* missing, const std::string& shot) {
+        const long pid = app.Pid();
+        WindowInfo box = desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.pid == pid && w.viewable && !w.overrideRedirect && w.id != frame.id &&
+                       w.area.w < frame.area.w / 2;
+            },
+            ScaledMs(15000));
+        ASSERT_NE(box.id, 0u) << missing << "\n" << app.Err();
+        KeepShot(desk.WaitForStill(desk.Info(box.id).area, 200), shot);
+        desk.Activate(box.id);
+        WaitUntil([&] { return desk.FocusWindow() == box.id; }, ScaledMs(3000));
+        desk.Key("Return");
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(10000)));
+    }
+};
 
 // Answers the folder chooser of an every-table import with the folder it starts on.
 ::testing::AssertionResult GmlAcceptFolder(XDesk& desk, DeskProgram& app) {
@@ -37,7 +81,6 @@ class GmlImportOnDesk : public DeskCase {};
 }
 
 TEST_F(GmlImportOnDesk, TheChosenTableIsImportedAndShownWithItsStyles) {
-    std::string why;
     // Two buildings, one with a hole: one table in the file.
     const std::string file =
         osgbfixture::Header() +
@@ -45,14 +88,11 @@ TEST_F(GmlImportOnDesk, TheChosenTableIsImportedAndShownWithItsStyles) {
         osgbfixture::Area("1000000000000002", "Building", 530150, 180000, 60) + osgbfixture::Footer();
     ASSERT_TRUE(WriteTextFile(options.workDir + "/blocks.gml", file));
     DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {options.workDir + "/blocks.gml"}, options, &why)) << why;
-    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
-    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    WindowInfo dialog;
+    ASSERT_NO_FATAL_FAILURE(LaunchOnGml(app, {options.workDir + "/blocks.gml"}, &dialog));
     KeepShot(desk.WaitForStill(dialog.area, 250), "gml-import-dialog");
     // The one table is selected; OK is the default button.
-    desk.Activate(dialog.id);
-    desk.Key("Return");
-    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(PressOk(dialog));
     WindowInfo save = desk.WaitForTitle("Save Imported Table As", app.Pid(), 5000);
     ASSERT_NE(save.id, 0u) << "no question where to save the table\n" << app.Err();
     desk.Activate(save.id);
@@ -145,17 +185,10 @@ TEST_F(GmlImportOnDesk, EscapeStopsTheImportAndLeavesNoTable) {
 namespace {
 
 TEST_F(GmlImportOnDesk, AllTablesWithTheCurrentStyles) {
-    std::string why;
-    const std::string file =
-        osgbfixture::Header() + osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
-        osgbfixture::Line("1000000000000002", "Building", "530000,180000 530100,180050") +
-        osgbfixture::Point("1000000000000003", "Terrain And Height", "Spot Height", "530050,180050") +
-        osgbfixture::Footer();
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/three.gml", file));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/three.gml", ThreeTableFile("530000,180000 530100,180050")));
     DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {options.workDir + "/three.gml"}, options, &why)) << why;
-    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
-    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    WindowInfo dialog;
+    ASSERT_NO_FATAL_FAILURE(LaunchOnGml(app, {options.workDir + "/three.gml"}, &dialog));
     Image before = desk.WaitForStill(dialog.area, 250);
     KeepShot(before, "gml-import-three");
     // "Current styles" is the second of the two choices under the list (the
@@ -166,9 +199,7 @@ TEST_F(GmlImportOnDesk, AllTablesWithTheCurrentStyles) {
     desk.WaitForPicture(
         dialog.area, [&](const Image& now) { return CountDiffering(before, now) > 10; }, 5000);
     KeepShot(desk.WaitForStill(dialog.area, 250), "gml-import-current-styles");
-    desk.Activate(dialog.id);
-    desk.Key("Return");
-    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(PressOk(dialog));
     // The folder for the tables: the chooser starts on the file's own.
     ASSERT_TRUE(GmlAcceptFolder(desk, app));
     for (const char* table : {"TopographicArea", "TopographicLine", "TopographicPoint"}) {
@@ -210,18 +241,15 @@ bool RadioChecked(const Image& dialog, int unitsDown) {
 }
 
 TEST_F(GmlImportOnDesk, TheStyleChoiceIsRememberedForTheNextFile) {
-    std::string why;
     for (const char* name : {"first", "second"})
         ASSERT_TRUE(WriteTextFile(options.workDir + "/" + name + ".gml",
                                   osgbfixture::Header() +
                                       osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
                                       osgbfixture::Footer()));
     DeskProgram app;
-    ASSERT_TRUE(
-        desk.Launch(&app, {options.workDir + "/first.gml", options.workDir + "/second.gml"}, options, &why))
-        << why;
-    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
-    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    WindowInfo dialog;
+    ASSERT_NO_FATAL_FAILURE(
+        LaunchOnGml(app, {options.workDir + "/first.gml", options.workDir + "/second.gml"}, &dialog));
     Image first = desk.WaitForStill(dialog.area, 250);
     EXPECT_TRUE(RadioChecked(first, 121));
     EXPECT_FALSE(RadioChecked(first, 133));
@@ -230,9 +258,7 @@ TEST_F(GmlImportOnDesk, TheStyleChoiceIsRememberedForTheNextFile) {
     Image chosen = desk.WaitForPicture(
         dialog.area, [&](const Image& now) { return RadioChecked(now, 133); }, 5000);
     ASSERT_TRUE(RadioChecked(chosen, 133)) << "the second choice did not take the click";
-    desk.Activate(dialog.id);
-    desk.Key("Return");
-    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(PressOk(dialog));
     WindowInfo save = desk.WaitForTitle("Save Imported Table As", app.Pid(), 5000);
     ASSERT_NE(save.id, 0u) << app.Err();
     desk.Activate(save.id);
@@ -269,12 +295,7 @@ TEST_F(GmlImportOnDesk, ExistingTablesAreReplacedOnlyWhenFree) {
         SCOPED_TRACE(k.name);
         const std::string dir = options.workDir + "/" + (k.readOnly ? "held" : "free");
         std::filesystem::create_directories(dir);
-        ASSERT_TRUE(WriteTextFile(
-            dir + "/three.gml",
-            osgbfixture::Header() + osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
-                osgbfixture::Line("1000000000000002", "Building", "530000,180000 530100,180050") +
-                osgbfixture::Point("1000000000000003", "Terrain And Height", "Spot Height", "530050,180050") +
-                osgbfixture::Footer()));
+        ASSERT_TRUE(WriteTextFile(dir + "/three.gml", ThreeTableFile("530000,180000 530100,180050")));
         const std::string stale = dir + "/three_TopographicLine.TAB",
                           area = dir + "/three_TopographicArea.TAB";
         ASSERT_TRUE(WriteTextFile(stale, "stale\n"));
@@ -282,34 +303,17 @@ TEST_F(GmlImportOnDesk, ExistingTablesAreReplacedOnlyWhenFree) {
             std::filesystem::permissions(stale, std::filesystem::perms::owner_read |
                                                     std::filesystem::perms::group_read |
                                                     std::filesystem::perms::others_read);
-        std::string why;
         DeskProgram app;
-        ASSERT_TRUE(desk.Launch(&app, {dir + "/three.gml"}, options, &why)) << why;
-        WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
-        ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+        WindowInfo dialog;
+        ASSERT_NO_FATAL_FAILURE(LaunchOnGml(app, {dir + "/three.gml"}, &dialog));
         desk.WaitForStill(dialog.area, 250);
-        desk.Activate(dialog.id);
-        desk.Key("Return");
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(PressOk(dialog));
         ASSERT_TRUE(GmlAcceptFolder(desk, app));
         WindowInfo frame = app.WaitForTitle("Orvane", ScaledMs(10000));
         ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
-        const long pid = app.Pid();
-        WindowInfo box = desk.WaitForWindow(
-            [&](const WindowInfo& w) {
-                return w.pid == pid && w.viewable && !w.overrideRedirect && w.id != frame.id &&
-                       w.area.w < frame.area.w / 2;
-            },
-            ScaledMs(15000));
-        ASSERT_NE(box.id, 0u) << "the existing table was not told\n" << app.Err();
-        KeepShot(desk.WaitForStill(desk.Info(box.id).area, 200),
-                 k.readOnly ? "gml-import-in-use" : "gml-import-replace");
-        // Return: the warning's only answer, or the question's OK.
-        desk.Activate(box.id);
-        WaitUntil([&] { return desk.FocusWindow() == box.id; }, ScaledMs(3000));
-        desk.Key("Return");
-        ASSERT_TRUE(
-            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(10000)));
+        // The warning (the table is in use) or the question (replace it?).
+        ASSERT_NO_FATAL_FAILURE(AnswerBox(app, frame, "the existing table was not told",
+                                          k.readOnly ? "gml-import-in-use" : "gml-import-replace"));
         if (k.readOnly) {
             desk.WaitForStill(frame.area, 500);
             EXPECT_TRUE(ReadTextFile(area).empty()) << "a table was made\n" << GmlFolderListing(dir);
@@ -340,22 +344,13 @@ namespace {
 // read (a line of one point): the other tables are made and shown as maps,
 // and one box at the end names the table that was not made.
 TEST_F(GmlImportOnDesk, AllTablesGoOnPastATableThatFails) {
-    std::string why;
-    const std::string file =
-        osgbfixture::Header() + osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
-        osgbfixture::Line("1000000000000002", "Building", "530000,180000") +
-        osgbfixture::Point("1000000000000003", "Terrain And Height", "Spot Height", "530050,180050") +
-        osgbfixture::Footer();
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/three.gml", file));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/three.gml", ThreeTableFile("530000,180000")));
     DeskProgram app;
-    ASSERT_TRUE(desk.Launch(&app, {options.workDir + "/three.gml"}, options, &why)) << why;
-    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
-    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    WindowInfo dialog;
+    ASSERT_NO_FATAL_FAILURE(LaunchOnGml(app, {options.workDir + "/three.gml"}, &dialog));
     desk.WaitForStill(dialog.area, 250);
     // The entry for every table is chosen already.
-    desk.Activate(dialog.id);
-    desk.Key("Return");
-    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(PressOk(dialog));
     ASSERT_TRUE(GmlAcceptFolder(desk, app));
     // The table after the one that fails is made too.
     for (const char* table : {"TopographicArea", "TopographicPoint"}) {
@@ -366,19 +361,8 @@ TEST_F(GmlImportOnDesk, AllTablesGoOnPastATableThatFails) {
     }
     WindowInfo frame = app.WaitForTitle("Orvane", ScaledMs(10000));
     ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
-    const long pid = app.Pid();
-    WindowInfo box = desk.WaitForWindow(
-        [&](const WindowInfo& w) {
-            return w.pid == pid && w.viewable && !w.overrideRedirect && w.id != frame.id &&
-                   w.area.w < frame.area.w / 2;
-        },
-        ScaledMs(15000));
-    ASSERT_NE(box.id, 0u) << "the table that failed was not told\n" << app.Err();
-    KeepShot(desk.WaitForStill(desk.Info(box.id).area, 200), "gml-import-one-failed");
-    desk.Activate(box.id);
-    WaitUntil([&] { return desk.FocusWindow() == box.id; }, ScaledMs(3000));
-    desk.Key("Return");
-    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(10000)));
+    ASSERT_NO_FATAL_FAILURE(
+        AnswerBox(app, frame, "the table that failed was not told", "gml-import-one-failed"));
     // The tables made are shown: the spot height's red symbol on the last map.
     const Rgb spot{255, 0, 0};
     EXPECT_TRUE(

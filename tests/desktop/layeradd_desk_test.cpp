@@ -72,20 +72,7 @@ TEST_F(LayerAddOnDesk, AddOffersTheOpenTableTheMapLacks) {
     // A click on a blank corner of the map gives it the keyboard; Ctrl+L opens Layer Control.
     desk.Click(frame.area.x + map.x + 4, frame.area.y + map.y + 4);
     before = desk.WaitForStill(frame.area, 300);
-    ASSERT_TRUE(desk.Key("ctrl+l"));
-    WindowInfo control = app.WaitForTitle("Layer Control");
-    ASSERT_NE(control.id, 0u) << "no Layer Control\n" << app.Err();
-    desk.WaitForStill(control.area, 200);
-    // Add: the chooser comes with its first table chosen, which OK takes.
-    ASSERT_TRUE(desk.Key("alt+a"));
-    WindowInfo chooser = app.WaitForTitle("Choose Table");
-    ASSERT_NE(chooser.id, 0u) << "Add showed no table chooser\n" << app.Err();
-    KeepShot(desk.WaitForStill(chooser.area, 200), "layeradd-chooser");
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == chooser.id; }));
-    desk.WaitForStill(control.area, 200);
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == control.id; }));
+    ASSERT_NO_FATAL_FAILURE(AddTableByLayerControl(app, "layeradd-chooser"));
     // The coast is drawn in dark lines around the towns, once the dialogs
     // are gone from over the map (nothing but white and dark there).
     const long towns = CountColour(before, Rgb{0, 0, 0}, map, 60);

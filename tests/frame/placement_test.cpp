@@ -13,6 +13,15 @@
 
 namespace {
 
+// A shown browser window that the user can resize and close, without
+// scroll bars.
+WinCreateRequest BrowserRequest(const PwlRect* rect, const char* title) {
+    WinCreateRequest request = WinScrollingDocument(rect, title, kWinKindBrowser, nullptr);
+    request.vBar = request.hBar = 0;
+    request.visible = 1;
+    return request;
+}
+
 TEST(Placement, CreationRemembersTheClientPlacementAndMovesUpdateIt) {
     FrameRun run;
     ASSERT_TRUE(run.ok);
@@ -33,13 +42,7 @@ TEST(Placement, CreationRemembersTheClientPlacementAndMovesUpdateIt) {
     // A window of another size remembers its own size.
     TestKindHandler(kWinKindBrowser, &KindLog::handler);
     PwlRect larger{10, 10, 250, 410};
-    PwlWindow* w2 = WinCreate({.rect = &larger,
-                               .title = "B2",
-                               .layerType = kPwlTypeDocument,
-                               .resizable = 1,
-                               .closeBox = 1,
-                               .visible = 1,
-                               .kind = 2});
+    PwlWindow* w2 = WinCreate(BrowserRequest(&larger, "B2"));
     ASSERT_TRUE(w2);
     std::int16_t p2[4];
     ASSERT_TRUE(WinGetPlacement(w2, p2));
@@ -90,13 +93,7 @@ TEST(Placement, DocumentWindowsOutsideTheDocumentAreaModesAreTopLevel) {
     for (const Case& c : cases) {
         SetLayerAttr10052(c.mode);
         PwlAttrValue hookBefore = pwl_attr_get(nullptr, kPwlAttrCreateHook);
-        PwlWindow* w = WinCreateDocument({.rect = &r,
-                                          .title = "Doc",
-                                          .layerType = kPwlTypeDocument,
-                                          .resizable = 1,
-                                          .closeBox = 1,
-                                          .visible = 1,
-                                          .kind = 2});
+        PwlWindow* w = WinCreateDocument(BrowserRequest(&r, "Doc"));
         ASSERT_TRUE(w) << c.mode;
         EXPECT_EQ((w->kind & kPwlKindDetDoc) != 0, c.topLevel) << c.mode;
         EXPECT_TRUE(WinIsRegistered(w)) << c.mode;
@@ -108,13 +105,7 @@ TEST(Placement, DocumentWindowsOutsideTheDocumentAreaModesAreTopLevel) {
     }
     // WinCreate itself hands modes 2 and 3 on.
     SetLayerAttr10052(3);
-    PwlWindow* w = WinCreate({.rect = &r,
-                              .title = "Doc",
-                              .layerType = kPwlTypeDocument,
-                              .resizable = 1,
-                              .closeBox = 1,
-                              .visible = 1,
-                              .kind = 2});
+    PwlWindow* w = WinCreate(BrowserRequest(&r, "Doc"));
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->kind & kPwlKindDetDoc);
     EXPECT_EQ(GetLayerAttr10052(), 0);

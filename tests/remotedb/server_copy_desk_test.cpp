@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/desktop/deskscreen.h"
+#include "tests/remotedb/servertest.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/testsupport.h"
@@ -34,10 +35,6 @@ int LowestFieldRow(const Image& shot) {
     return -1;
 }
 
-std::string CopyDeskSqlite(const std::string& db, const std::string& sql) {
-    return OrvTestShellOutput("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
-}
-
 class ServerCopyOnDesk : public DeskCase {
   protected:
     void TearDown() override { KeepShotOfFailure("failed-server-copy-"); }
@@ -45,24 +42,10 @@ class ServerCopyOnDesk : public DeskCase {
     // catalogue, and the workspace of a table of two points (the test skips
     // or fails when they cannot be had: DeskNotReady).
     void SetUpServerAndTable() {
-        const char* driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-        if (::access(driver, R_OK) != 0 || !ToolPresent("sqlite3")) {
-            if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
-            GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
-        }
+        ORV_REQUIRE_TEST_SQLITE();
         db = options.workDir + "/shops.db";
-        ASSERT_EQ(CopyDeskSqlite(
-                      db,
-                      "create table ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME "
-                      "varchar(64), SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR "
-                      "float, DB_Y_UR float, COORDINATESYSTEM varchar(254), SYMBOL varchar(254), "
-                      "XCOLUMNNAME varchar(64), YCOLUMNNAME varchar(64), RENDITIONTYPE integer, "
-                      "RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), NUMBER_ROWS integer)"),
-                  "");
-        ASSERT_TRUE(WriteTextFile(options.workDir + "/odbc.ini",
-                                  std::string("[shopdb]\nDriver=") + driver + "\nDatabase=" + db + "\n"));
-        options.env.push_back({"ODBCINI", options.workDir + "/odbc.ini"});
-        options.env.push_back({"ODBCSYSINI", options.workDir + "/sys"});
+        ServerTestSqliteSource(&options, "shopdb", db, kServerTestMapCatalog);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(WriteTextFile(
             options.workDir + "/shops.kws",
             std::string(kWorkspaceHeader) + "Create Table Shops (Name Char (20), Pop Integer) File \"" +
@@ -127,9 +110,9 @@ TEST_F(ServerCopyOnDesk, SaveCopyOnServerFromTheTableMenuPutsTheRowsOnTheServer)
     ASSERT_TRUE(WaitForMenus(desk, 2)) << "no Server menu";
     ASSERT_TRUE(desk.Key("v"));
     ASSERT_TRUE(AnswerServerDialogs(app, frame, options.workDir + "/onserver.tab"));
-    EXPECT_EQ(CopyDeskSqlite(db, "select Name, Pop, OV_SQL_X, OV_SQL_Y from Shops order by OV_SQL_REC_NUM"),
+    EXPECT_EQ(ServerTestSqlite(db, "select Name, Pop, OV_SQL_X, OV_SQL_Y from Shops order by OV_SQL_REC_NUM"),
               "Oslo|7|10.0|59.0\nBergen|3|5.0|60.0\n");
-    EXPECT_EQ(CopyDeskSqlite(db, "select TABLENAME from ORVANE_MAPCATALOG"), "Shops\n");
+    EXPECT_EQ(ServerTestSqlite(db, "select TABLENAME from ORVANE_MAPCATALOG"), "Shops\n");
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
@@ -176,11 +159,11 @@ TEST_F(ServerCopyOnDesk, SaveCopyAsFromTheFileMenuPutsTheRowsOnTheServer) {
     desk.Click(types.area.x + types.area.w / 2, types.area.y + types.area.h - 10);
     const std::string file = options.workDir + "/copied.tab";
     ASSERT_TRUE(AnswerServerDialogs(app, frame, file));
-    EXPECT_EQ(CopyDeskSqlite(db, "select name from pragma_table_info('Shops') order by cid"),
+    EXPECT_EQ(ServerTestSqlite(db, "select name from pragma_table_info('Shops') order by cid"),
               "Name\nPop\nOV_SQL_X\nOV_SQL_Y\nOV_SQL_REC_NUM\n");
-    EXPECT_EQ(CopyDeskSqlite(db, "select Name, Pop, OV_SQL_X, OV_SQL_Y from Shops order by OV_SQL_REC_NUM"),
+    EXPECT_EQ(ServerTestSqlite(db, "select Name, Pop, OV_SQL_X, OV_SQL_Y from Shops order by OV_SQL_REC_NUM"),
               "Oslo|7|10.0|59.0\nBergen|3|5.0|60.0\n");
-    EXPECT_EQ(CopyDeskSqlite(db, "select TABLENAME, XCOLUMNNAME, YCOLUMNNAME from ORVANE_MAPCATALOG"),
+    EXPECT_EQ(ServerTestSqlite(db, "select TABLENAME, XCOLUMNNAME, YCOLUMNNAME from ORVANE_MAPCATALOG"),
               "Shops|OV_SQL_X|OV_SQL_Y\n");
     // The table file opens the copy: the program reads its rows from the server.
     EXPECT_NE(ReadTextFile(file).find("Shops"), std::string::npos) << ReadTextFile(file);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/desktop/deskscreen.h"
+#include "tests/remotedb/servertest.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
@@ -19,10 +20,6 @@
 
 namespace {
 
-std::string NewDeskSqlite(const std::string& db, const std::string& sql) {
-    return OrvTestShellOutput("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
-}
-
 class ServerNewOnDesk : public DeskCase {
   protected:
     void TearDown() override { KeepShotOfFailure("failed-server-new-"); }
@@ -30,24 +27,10 @@ class ServerNewOnDesk : public DeskCase {
 
 TEST_F(ServerNewOnDesk, NewServerTableFromTheTableMenuMakesAMappableTable) {
     if (DeskNotReady()) return;
-    const char* driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-    if (::access(driver, R_OK) != 0 || !ToolPresent("sqlite3")) {
-        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
-        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
-    }
+    ORV_REQUIRE_TEST_SQLITE();
     const std::string db = options.workDir + "/parks.db";
-    ASSERT_EQ(
-        NewDeskSqlite(db,
-                      "create table ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME "
-                      "varchar(64), SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR "
-                      "float, DB_Y_UR float, COORDINATESYSTEM varchar(254), SYMBOL varchar(254), "
-                      "XCOLUMNNAME varchar(64), YCOLUMNNAME varchar(64), RENDITIONTYPE integer, "
-                      "RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), NUMBER_ROWS integer)"),
-        "");
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/odbc.ini",
-                              std::string("[parkdb]\nDriver=") + driver + "\nDatabase=" + db + "\n"));
-    options.env.push_back({"ODBCINI", options.workDir + "/odbc.ini"});
-    options.env.push_back({"ODBCSYSINI", options.workDir + "/sys"});
+    ServerTestSqliteSource(&options, "parkdb", db, kServerTestMapCatalog);
+    if (DeskNotReady()) return;
     ASSERT_TRUE(WriteTextFile(options.workDir + "/start.kws",
                               std::string(kWorkspaceHeader) + "Create Table Towns (Name Char (20)) File \"" +
                                   options.workDir + "/towns.tab\"\n"));
@@ -149,10 +132,10 @@ TEST_F(ServerNewOnDesk, NewServerTableFromTheTableMenuMakesAMappableTable) {
     const bool linked =
         WaitUntil([&] { return ReadTextFile(file).find("DATALINK") != std::string::npos; }, ScaledMs(15000));
     if (!linked) KeepShot(desk.Shot(), "failed-server-new-sheet");
-    ASSERT_TRUE(linked) << app.Err() << NewDeskSqlite(db, ".tables");
-    EXPECT_EQ(NewDeskSqlite(db, "select name from pragma_table_info('Query') order by name"),
+    ASSERT_TRUE(linked) << app.Err() << ServerTestSqlite(db, ".tables");
+    EXPECT_EQ(ServerTestSqlite(db, "select name from pragma_table_info('Query') order by name"),
               "OV_SQL_X\nOV_SQL_Y\nOV_STYLE\nQV_MEMBER\n");
-    EXPECT_EQ(NewDeskSqlite(db, "select TABLENAME, XCOLUMNNAME, YCOLUMNNAME from ORVANE_MAPCATALOG"),
+    EXPECT_EQ(ServerTestSqlite(db, "select TABLENAME, XCOLUMNNAME, YCOLUMNNAME from ORVANE_MAPCATALOG"),
               "Query|OV_SQL_X|OV_SQL_Y\n");
     EXPECT_TRUE(app.Running()) << app.Err();
 }
@@ -161,17 +144,10 @@ TEST_F(ServerNewOnDesk, NewServerTableFromTheTableMenuMakesAMappableTable) {
 // entry closes the file dialog and the server chooser and the sheet follow.
 TEST_F(ServerNewOnDesk, NewTablesSaveStepOffersAServerTable) {
     if (DeskNotReady()) return;
-    const char* driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-    if (::access(driver, R_OK) != 0 || !ToolPresent("sqlite3")) {
-        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
-        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
-    }
+    ORV_REQUIRE_TEST_SQLITE();
     const std::string db = options.workDir + "/towns.db";
-    ASSERT_EQ(NewDeskSqlite(db, "create table seen(id integer)"), "");
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/odbc.ini",
-                              std::string("[towndb]\nDriver=") + driver + "\nDatabase=" + db + "\n"));
-    options.env.push_back({"ODBCINI", options.workDir + "/odbc.ini"});
-    options.env.push_back({"ODBCSYSINI", options.workDir + "/sys"});
+    ServerTestSqliteSource(&options, "towndb", db, "create table seen(id integer)");
+    if (DeskNotReady()) return;
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {});
     ASSERT_NE(frame.id, 0u);
@@ -242,8 +218,8 @@ TEST_F(ServerNewOnDesk, NewTablesSaveStepOffersAServerTable) {
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(
         WaitUntil([&] { return ReadTextFile(file).find("DATALINK") != std::string::npos; }, ScaledMs(15000)))
-        << app.Err() << NewDeskSqlite(db, ".tables");
-    EXPECT_EQ(NewDeskSqlite(db, "select name from pragma_table_info('Query') order by name"),
+        << app.Err() << ServerTestSqlite(db, ".tables");
+    EXPECT_EQ(ServerTestSqlite(db, "select name from pragma_table_info('Query') order by name"),
               "QV_MEMBER\nTown\n");
     EXPECT_TRUE(app.Running()) << app.Err();
 }
@@ -253,17 +229,10 @@ TEST_F(ServerNewOnDesk, NewTablesSaveStepOffersAServerTable) {
 // and kept in the preferences file when the program ends.
 TEST_F(ServerNewOnDesk, TheStartupPageKeepsAPickedConnection) {
     if (DeskNotReady()) return;
-    const char* driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-    if (::access(driver, R_OK) != 0 || !ToolPresent("sqlite3")) {
-        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
-        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
-    }
+    ORV_REQUIRE_TEST_SQLITE();
     const std::string db = options.workDir + "/start.db";
-    ASSERT_EQ(NewDeskSqlite(db, "create table seen(id integer)"), "");
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/odbc.ini",
-                              std::string("[startdb]\nDriver=") + driver + "\nDatabase=" + db + "\n"));
-    options.env.push_back({"ODBCINI", options.workDir + "/odbc.ini"});
-    options.env.push_back({"ODBCSYSINI", options.workDir + "/sys"});
+    ServerTestSqliteSource(&options, "startdb", db, "create table seen(id integer)");
+    if (DeskNotReady()) return;
     ASSERT_TRUE(WriteTextFile(options.workDir + "/startup.kws",
                               std::string(kWorkspaceHeader) + "Run Menu Command 211\n"));
     DeskProgram app;

@@ -1,5 +1,6 @@
 #pragma once
 // What the server tests of the built program share.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -58,6 +59,27 @@ inline std::string ServerTestSqlite(const std::string& db, const std::string& sq
 
 inline std::string ServerTestSqliteConnect(const std::string& db) {
     return "DRIVER=" + ServerTestSqliteDriver() + ";Database=" + db;
+}
+
+// The map catalogue as the program keeps it on a server.
+inline constexpr char kServerTestMapCatalog[] =
+    "create table ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME varchar(64), "
+    "SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR float, "
+    "COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME "
+    "varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), "
+    "NUMBER_ROWS integer)";
+
+// The SQLite database `db`, made with `sql`, as the data source `dsn` of a
+// private odbc.ini that the runs of `options` read (a fatal failure when it
+// cannot be had).
+inline void ServerTestSqliteSource(RunOptions* options, const std::string& dsn, const std::string& db,
+                                   const std::string& sql) {
+    ASSERT_EQ(ServerTestSqlite(db, sql), "");
+    ASSERT_TRUE(
+        WriteTextFile(options->workDir + "/odbc.ini",
+                      "[" + dsn + "]\nDriver=" + ServerTestSqliteDriver() + "\nDatabase=" + db + "\n"));
+    options->env.push_back({"ODBCINI", options->workDir + "/odbc.ini"});
+    options->env.push_back({"ODBCSYSINI", options->workDir + "/sys"});
 }
 
 // Whether a server of the tests can be reached: without its programs the

@@ -59,6 +59,25 @@ class DeskCase : public ::testing::Test {
             ScaledMs(10000), &drawn);
         return drawn;
     }
+    // Ctrl+L's Layer Control, its Add with the chooser's first table (shown
+    // to KeepShot as `chooserShot`) and OK: the map that has the keyboard
+    // gains the table. A fatal failure when a dialog does not come or go.
+    void AddTableByLayerControl(DeskProgram& app, const std::string& chooserShot) {
+        ASSERT_TRUE(desk.Key("ctrl+l"));
+        WindowInfo control = app.WaitForTitle("Layer Control");
+        ASSERT_NE(control.id, 0u) << "no Layer Control\n" << app.Err();
+        desk.WaitForStill(control.area, 200);
+        // Add: the chooser comes with its first table chosen, which OK takes.
+        ASSERT_TRUE(desk.Key("alt+a"));
+        WindowInfo chooser = app.WaitForTitle("Choose Table");
+        ASSERT_NE(chooser.id, 0u) << "Add showed no table chooser\n" << app.Err();
+        KeepShot(desk.WaitForStill(chooser.area, 200), chooserShot);
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == chooser.id; }));
+        desk.WaitForStill(control.area, 200);
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == control.id; }));
+    }
     // The screen as it stood when a check failed, for a look (ORV_SHOT_DIR).
     void KeepShotOfFailure(const std::string& prefix) {
         if (HasFailure() && desk.Ready())

@@ -239,3 +239,14 @@ bool JetWriteDatabase(const std::string& path, int jetVersion, const std::vector
     for (const Bytes& p : pages) ok = ok && std::fwrite(p.data(), 1, p.size(), out) == p.size();
     return std::fclose(out) == 0 && ok;
 }
+
+std::vector<MdbValue> JetSampleRow(const std::vector<JetField>& fields) {
+    std::vector<MdbValue> values(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        values[i].kind =
+            fields[i].type == kMdbText || fields[i].type == kMdbMemo ? MdbValue::kText : MdbValue::kInteger;
+        values[i].text = std::string(i * 37 % 700, 'q');
+        values[i].integer = static_cast<std::int64_t>(i) * 7 - 3;
+    }
+    return values;
+}

@@ -56,3 +56,7 @@ struct JetTable {
 // fit its page or the file cannot be written.
 bool JetWriteDatabase(const std::string& path, int jetVersion, const std::vector<JetTable>& tables,
                       const std::string& password = "");
+
+// A row for the fields of a table design, as the write fuzz target inserts
+// it: texts for Text and Memo fields, small integers for the rest.
+std::vector<MdbValue> JetSampleRow(const std::vector<JetField>& fields);

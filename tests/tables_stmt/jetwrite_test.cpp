@@ -391,14 +391,7 @@ TEST(JetWriter, APageWhoseOffsetsLeaveItTakesNoRecord) {
             std::vector<JetIndex> indexes;
             if (JetTableDesign(db, n.c_str(), &fields, &indexes) != kMdbOk) continue;
             // The values the fuzz target inserted.
-            std::vector<MdbValue> values(fields.size());
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                values[i].kind = fields[i].type == kMdbText || fields[i].type == kMdbMemo
-                                     ? MdbValue::kText
-                                     : MdbValue::kInteger;
-                values[i].text = std::string(i * 37 % 700, 'q');
-                values[i].integer = static_cast<std::int64_t>(i) * 7 - 3;
-            }
+            const std::vector<MdbValue> values = JetSampleRow(fields);
             JetInsert(db, n.c_str(), values, nullptr, nullptr);
         }
         JetRollback(db);

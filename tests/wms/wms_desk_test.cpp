@@ -413,36 +413,17 @@ TEST_F(WmsDialogOnDesk, AFailingWmsLayerOverANativeOneLeavesOnlyItselfBlankAndSa
 // map of the pins draws the server's picture under them.
 TEST_F(WmsDialogOnDesk, LayerControlAddsAnOpenWmsTableToAMap) {
     ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_)));
-    ASSERT_TRUE(WriteTextFile(
-        options.workDir + "/pins.kws",
-        std::string(kWorkspaceHeader) +
-            "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
-            "Open Table \"web.TAB\" As Web\n"
-            "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
-            "Create Map For Pins CoordSys Earth Projection 1, 104\n"
-            "Insert Into Pins (Name, Obj) Values (\"pin\", CreatePoint(0, 50))\n"
-            "Commit Table Pins\n"
-            "Map From Pins\n"
-            "Set Map Center (0, 50) Zoom 20 Units \"degree\"\n"));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/pins.kws",
+                              std::string(kWorkspaceHeader) + kWmsPinsStatements +
+                                  "Map From Pins\n"
+                                  "Set Map Center (0, 50) Zoom 20 Units \"degree\"\n"));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/pins.kws"});
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
     const Image pins = desk.WaitForStill(frame.area, 500);
     ASSERT_EQ(CountColour(pins, kWmsRed, {}, 40), 0) << "the server's map is drawn before it is added";
-    ASSERT_TRUE(desk.Key("ctrl+l"));
-    WindowInfo control = app.WaitForTitle("Layer Control");
-    ASSERT_NE(control.id, 0u) << "no Layer Control\n" << app.Err();
-    desk.WaitForStill(control.area, 200);
-    ASSERT_TRUE(desk.Key("alt+a"));
-    WindowInfo chooser = app.WaitForTitle("Choose Table");
-    ASSERT_NE(chooser.id, 0u) << "Add showed no table chooser\n" << app.Err();
-    KeepShot(desk.WaitForStill(chooser.area, 200), "wms_layer_add_chooser");
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == chooser.id; }));
-    desk.WaitForStill(control.area, 200);
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == control.id; }));
+    ASSERT_NO_FATAL_FAILURE(AddTableByLayerControl(app, "wms_layer_add_chooser"));
     Image map = WaitForServersMap(frame);
     KeepShot(map, "wms_layer_added");
     KeepShotOfFailure("wms_layer_add_");

@@ -34,18 +34,21 @@ inline std::string WmsDefinition(const TestMapServer& server, const std::string&
     return s + "</OV_WMS_MapDefinition>\n";
 }
 
-// Registers wms.xml as the WMS table "Web", makes the native table "Pins"
-// with one point at (0, 50), maps both (the pins on top) in a 4 by 4 inch
-// window centred at (0, 50), and exports the map to map.png at 100 dots an
-// inch; prints the map's box in degrees.
+// Registers wms.xml as the WMS table "Web" and makes the native table "Pins"
+// with one point at (0, 50).
+inline constexpr char kWmsPinsStatements[] =
+    "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
+    "Open Table \"web.TAB\" As Web\n"
+    "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
+    "Create Map For Pins CoordSys Earth Projection 1, 104\n"
+    "Insert Into Pins (Name, Obj) Values (\"pin\", CreatePoint(0, 50))\n"
+    "Commit Table Pins\n";
+
+// kWmsPinsStatements, then maps both tables (the pins on top) in a 4 by 4
+// inch window centred at (0, 50), and exports the map to map.png at 100 dots
+// an inch; prints the map's box in degrees.
 inline std::string WmsMapStatements() {
-    return std::string(kWorkspaceHeader) +
-           "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
-           "Open Table \"web.TAB\" As Web\n"
-           "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
-           "Create Map For Pins CoordSys Earth Projection 1, 104\n"
-           "Insert Into Pins (Name, Obj) Values (\"pin\", CreatePoint(0, 50))\n"
-           "Commit Table Pins\n"
+    return std::string(kWorkspaceHeader) + kWmsPinsStatements +
            "Map From Pins, Web\n"
            "Set Window FrontWindow() Width 4 Height 4 Units \"in\"\n"
            "Set Map Center (0, 50) Zoom 20 Units \"degree\"\n"
