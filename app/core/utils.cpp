@@ -190,20 +190,6 @@ std::int32_t DivRound(std::int32_t a, std::int32_t b) {
     return RoundToInt(static_cast<double>(a) / b);
 }
 
-std::int32_t RoundToInt(double x) {
-    // Halves away from zero. Inside the range, truncating x + 0.5 is the
-    // floor, without a library call: drawing rounds every point through here.
-    if (!(x == x)) return 0;
-    if (x >= 0) {
-        if (x >= 2147483647.0) return INT32_MAX;
-        const std::int64_t r = static_cast<std::int64_t>(x + 0.5);
-        return r > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(r);
-    }
-    if (x <= -2147483648.0) return INT32_MIN;
-    const std::int64_t r = -static_cast<std::int64_t>(-x + 0.5);
-    return r < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(r);
-}
-
 std::int32_t RoundToLong(double x) {
     return RoundToInt(x);
 }
@@ -213,13 +199,6 @@ std::int16_t RoundToShort(double x) {
     if (r > 32767) return 32767;
     if (r < -32768) return -32768;
     return static_cast<std::int16_t>(r);
-}
-
-std::int32_t RoundToCoord(double x) {
-    if (!(x == x)) return 0;
-    if (x >= kCoordLimit) return kCoordLimit;
-    if (x <= -kCoordLimit) return -kCoordLimit;
-    return RoundToInt(x);
 }
 
 int ColourSimilarity(std::uint32_t rgb1, std::uint32_t rgb2) {

@@ -23,11 +23,28 @@ std::int32_t AddClampBillion(std::int32_t a, std::int32_t b);
 std::int32_t MulDivRound(std::int32_t a, std::int32_t b, std::int32_t c);
 double MulDivRoundF(double a, double b, double c);
 std::int32_t DivRound(std::int32_t a, std::int32_t b);
-std::int32_t RoundToInt(double x);
+// Halves away from zero. Inside the range, truncating x + 0.5 is the floor,
+// without a library call; inline, as drawing rounds every point through here.
+inline std::int32_t RoundToInt(double x) {
+    if (!(x == x)) return 0;
+    if (x >= 0) {
+        if (x >= 2147483647.0) return INT32_MAX;
+        const std::int64_t r = static_cast<std::int64_t>(x + 0.5);
+        return r > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(r);
+    }
+    if (x <= -2147483648.0) return INT32_MIN;
+    const std::int64_t r = -static_cast<std::int64_t>(-x + 0.5);
+    return r < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(r);
+}
 std::int32_t RoundToLong(double x);
 std::int16_t RoundToShort(double x);
 // Clamp-and-round of a double to internal integer coordinates.
-std::int32_t RoundToCoord(double x);
+inline std::int32_t RoundToCoord(double x) {
+    if (!(x == x)) return 0;
+    if (x >= kCoordLimit) return kCoordLimit;
+    if (x <= -kCoordLimit) return -kCoordLimit;
+    return RoundToInt(x);
+}
 int ColourSimilarity(std::uint32_t rgb1, std::uint32_t rgb2);
 
 // Quoting for statement text: quotes are always doubled, and a line break in a

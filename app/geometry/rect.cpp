@@ -56,16 +56,6 @@ void RectIntersect(IntRect* r, const IntRect* o) {
 void RectSetEmpty(IntRect* r) {
     RectSet(r, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
 }
-void RectUnion(IntRect* r, const IntRect* o) {
-    r->x1 = std::min(r->x1, o->x1);
-    r->y1 = std::min(r->y1, o->y1);
-    r->x2 = std::max(r->x2, o->x2);
-    r->y2 = std::max(r->y2, o->y2);
-}
-void RectExtendByPoint(IntRect* r, const IntPoint* p) {
-    IntRect d{p->x, p->y, p->x, p->y};
-    RectUnion(r, &d);
-}
 Flag16 RectIsEmpty(const IntRect* r) {
     return !(r->x1 < r->x2 && r->y1 < r->y2);
 }

@@ -39,8 +39,19 @@ void RectNormalize(IntRect* r);
 void RectFromPoints(IntRect* r, const IntPoint* a, const IntPoint* b);
 void RectIntersect(IntRect* r, const IntRect* other);
 void RectSetEmpty(IntRect* r);
-void RectUnion(IntRect* r, const IntRect* other);
-void RectExtendByPoint(IntRect* r, const IntPoint* p);
+// Inline: a drawing and a read take the bounds of every node through these.
+inline void RectUnion(IntRect* r, const IntRect* other) {
+    if (other->x1 < r->x1) r->x1 = other->x1;
+    if (other->y1 < r->y1) r->y1 = other->y1;
+    if (other->x2 > r->x2) r->x2 = other->x2;
+    if (other->y2 > r->y2) r->y2 = other->y2;
+}
+inline void RectExtendByPoint(IntRect* r, const IntPoint* p) {
+    if (p->x < r->x1) r->x1 = p->x;
+    if (p->y < r->y1) r->y1 = p->y;
+    if (p->x > r->x2) r->x2 = p->x;
+    if (p->y > r->y2) r->y2 = p->y;
+}
 Flag16 RectIsEmpty(const IntRect* r);
 Flag16 RectIsZero(const IntRect* r);
 Flag16 RectsOverlap(const IntRect* a, const IntRect* b);

@@ -375,6 +375,18 @@ Flag16 CoordReaderGet(CoordReader* r, void* bytes, int size) {
     return 1;
 }
 
+int CoordReaderSpan(const CoordReader* r, const unsigned char** at) {
+    const int used = GetI16(r->buf.data() + 2);
+    if (used < 0 || kCoordBlockData + used > static_cast<int>(r->buf.size())) return 0;
+    const int left = kCoordBlockData + used - r->offset;
+    *at = r->buf.data() + r->offset;
+    return left > 0 ? left : 0;
+}
+
+void CoordReaderSkip(CoordReader* r, int size) {
+    r->offset += size;
+}
+
 // ---- Coordinate system and the map part ----
 
 Flag16 MapHeaderToCoordSys(const MapFileHeader* h, CoordSysRec* cs) {

@@ -128,6 +128,11 @@ struct CoordReader {
 };
 Flag16 CoordReaderBegin(CoordReader* r, MapFileState* mf, std::int32_t address);
 Flag16 CoordReaderGet(CoordReader* r, void* bytes, int size);
+// The bytes the current block still holds from the next one on (a run of
+// values is decoded from there and passed with CoordReaderSkip); 0 when the
+// block is damaged or used up.
+int CoordReaderSpan(const CoordReader* r, const unsigned char** at);
+void CoordReaderSkip(CoordReader* r, int size);
 
 // Records. `origin` is the block centre for the compact members of the
 // kinds that use it.

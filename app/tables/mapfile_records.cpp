@@ -359,11 +359,26 @@ bool ReadPolyDataFrom(CoordReader& r, MapObject* o, int type, std::int32_t store
         sec->holeCount = holes[s];
         IntRect box;
         RectSetEmpty(&box);
-        for (std::int32_t i = 0; i < counts[s]; ++i) {
-            IntPoint p;
-            if (!getPoint(&p)) return false;
-            std::memcpy(base + end + 8 * static_cast<std::intptr_t>(i), &p, 8);
-            RectExtendByPoint(&box, &p);
+        auto* nodes = reinterpret_cast<unsigned char*>(base + end);
+        for (std::int32_t i = 0; i < counts[s];) {
+            // The points the block holds in one run; a point never spans two blocks.
+            const unsigned char* at = nullptr;
+            const std::int32_t run = std::min(counts[s] - i, CoordReaderSpan(&r, &at) / pointSize);
+            if (run <= 0) {
+                IntPoint p;
+                if (!getPoint(&p)) return false;
+                std::memcpy(nodes + 8 * static_cast<std::size_t>(i), &p, 8);
+                RectExtendByPoint(&box, &p);
+                ++i;
+                continue;
+            }
+            for (std::int32_t k = 0; k < run; ++k, ++i, at += pointSize) {
+                const IntPoint p =
+                    compact ? GetCompactPoint(at, origin) : IntPoint{GetI32(at), GetI32(at + 4)};
+                std::memcpy(nodes + 8 * static_cast<std::size_t>(i), &p, 8);
+                RectExtendByPoint(&box, &p);
+            }
+            CoordReaderSkip(&r, run * pointSize);
         }
         sec->nodeCount = counts[s];
         sec->bounds = box;

@@ -805,6 +805,12 @@ struct PackTarget {
     std::vector<MapTreeLevel> path;
     Leaf leaf;
     std::int32_t sourceParent = 0;
+    // A bulk load keeps the leaf it fills in memory: the block, the rows'
+    // addresses and the tree above take its records when it is full or the
+    // load ends (`held` says there are some), once per leaf, not per record.
+    bool defer = false;
+    bool held = false;
+    PendingIds pending;
 };
 }  // namespace maptree_detail
 
@@ -815,6 +821,21 @@ using maptree_detail::PackTarget;
 // Appends one object of a pack. Objects of one source parent fill a leaf as
 // long as they fit, so that neighbours in the old tree stay neighbours; any
 // other object starts a new leaf in the subtree an insert would choose.
+// The held leaf of a deferred load onto the file: its block, its rows'
+// addresses, and its grown rectangle up the tree.
+bool PackFlush(MapFileState* mf, PackTarget* t, MapRowStoreFn store, void* storeData) {
+    if (!t->held) return true;
+    t->held = false;
+    MapTreeLevel leafLevel = t->path.back();
+    if (!MapBlockWrite(mf, leafLevel.pos, t->leaf.b.data()) || !StorePending(t->pending, store, storeData))
+        return false;
+    t->pending.clear();
+    std::vector<MapTreeLevel> stack = std::move(t->path);
+    stack.pop_back();
+    std::vector<IndexEntry> up{IndexEntry{leafLevel.rect, leafLevel.pos}};
+    return AdjustPath(mf, std::move(stack), std::move(up), leafLevel.pos, &t->path);
+}
+
 bool PackAppend(MapFileState* mf, PackTarget* t, const MapObject* o, std::int32_t sourceParent,
                 MapRowStoreFn store, void* storeData) {
     MapFileHeader& h = mf->header;
@@ -826,6 +847,14 @@ bool PackAppend(MapFileState* mf, PackTarget* t, const MapObject* o, std::int32_
         if (size <= 0) {
             ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
             return false;
+        }
+        if (h.blockSize >= t->leaf.used() + size + kObjBlockRecords && t->defer) {
+            MapTreeLevel& leafLevel = t->path.back();
+            if (!AppendToLeaf(mf, &t->leaf, leafLevel.pos, o, o->rowId, &t->pending, 1, nullptr))
+                return false;
+            leafLevel.rect = Union(leafLevel.rect, o->bounds);
+            t->held = true;
+            return true;
         }
         if (h.blockSize >= t->leaf.used() + size + kObjBlockRecords) {
             MapTreeLevel leafLevel = t->path.back();
@@ -839,6 +868,7 @@ bool PackAppend(MapFileState* mf, PackTarget* t, const MapObject* o, std::int32_
             return AdjustPath(mf, std::move(stack), std::move(up), leafLevel.pos, &t->path);
         }
     }
+    if (!PackFlush(mf, t, store, storeData)) return false;
     std::vector<MapTreeLevel> stack;
     if (h.root && !ChooseLeaf(mf, o->bounds, &stack)) return false;
     std::int32_t pos = MapBlockNew(mf);
@@ -870,19 +900,35 @@ bool PackAppend(MapFileState* mf, PackTarget* t, const MapObject* o, std::int32_
 
 struct MapTreeAppendState {
     maptree_detail::PackTarget target;
+    // Where the held leaf goes when the load ends.
+    MapFileState* file = nullptr;
+    MapRowStoreFn store = nullptr;
+    void* storeData = nullptr;
 };
 
 MapTreeAppendState* MapTreeAppendBegin() {
-    return new MapTreeAppendState;
+    auto* state = new MapTreeAppendState;
+    state->target.defer = true;
+    return state;
 }
 
-void MapTreeAppendEnd(MapTreeAppendState* state) {
+Flag16 MapTreeAppendEnd(MapTreeAppendState* state) {
+    if (!state) return 1;
+    const bool ok = !state->file || PackFlush(state->file, &state->target, state->store, state->storeData);
     delete state;
+    return ok ? 1 : 0;
 }
 
 Flag16 MapTreeAppendSorted(MapFileState* mf, MapTreeAppendState* state, const MapObject* object,
                            std::int32_t row, MapRowStoreFn store, void* storeData) {
     if (!state || !store) return 0;
+    // One load goes into one file through one store.
+    if (state->target.held && (state->file != mf || state->store != store || state->storeData != storeData) &&
+        !PackFlush(state->file, &state->target, state->store, state->storeData))
+        return 0;
+    state->file = mf;
+    state->store = store;
+    state->storeData = storeData;
     MapObject o = *object;
     o.rowId = row;
     // Every object counts as of one source leaf: it goes on in the last leaf while it fits.

@@ -44,10 +44,12 @@ Flag16 MapTreeReplace(MapFileState* mf, const MapObject* object, std::int32_t ro
 // A bulk load of objects that come in spatial order: each goes on in the leaf
 // the one before went to while it fits, else into a new leaf beside the one
 // an insert would choose, so no leaf is searched for or split. The state
-// lives from the first object to the last (MapTreeAppendEnd frees it).
+// lives from the first object to the last and holds the leaf being filled:
+// MapTreeAppendEnd writes it, gives its rows their addresses (0 when that
+// fails) and frees the state.
 struct MapTreeAppendState;
 MapTreeAppendState* MapTreeAppendBegin();
-void MapTreeAppendEnd(MapTreeAppendState* state);
+Flag16 MapTreeAppendEnd(MapTreeAppendState* state);
 Flag16 MapTreeAppendSorted(MapFileState* mf, MapTreeAppendState* state, const MapObject* object,
                            std::int32_t row, MapRowStoreFn store, void* storeData);
 // Takes back the deletion of a row's record (a replace whose insert failed).

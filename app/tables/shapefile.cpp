@@ -162,10 +162,22 @@ bool ShapefileMain::ReadHeader() {
 Flag16 ShapefileMain::Open() {
     if (FileOpen(file, kFileAccessRead, nullptr) < 0) return 0;
     size = FileGetLength(file);
+    // A conversion reads the records in map order, each once: a file of a
+    // size memory holds easily is read whole, in one pass, instead of a seek
+    // and a read for every record. A larger one, or one that cannot be read
+    // so, is read record by record.
+    constexpr std::int64_t kMostHeld = 256ll << 20;
+    whole_.clear();
+    if (size > kHeaderSize && size <= kMostHeld && FileSeek(file, 0, SEEK_SET) == 0) {
+        whole_.resize(static_cast<std::size_t>(size));
+        if (FileReadScan(file, whole_.data(), static_cast<std::int32_t>(size)) != size)
+            std::vector<std::uint8_t>().swap(whole_);
+    }
     return 1;
 }
 
 void ShapefileMain::Close() {
+    std::vector<std::uint8_t>().swap(whole_);
     FileCloseIfOpen(file);
 }
 
@@ -177,14 +189,22 @@ bool ShapefileMain::Damaged(std::int64_t at) {
 bool ShapefileMain::ReadContent(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
                                 std::int64_t most, std::int64_t* bytesOut, const std::uint8_t** contentOut) {
     if (offset < kHeaderSize || offset + 12 > size) return Damaged(offset);
-    if (FileSeek(file, static_cast<std::int32_t>(offset), SEEK_SET) != offset) return Damaged(offset);
     auto mismatch = [&]() {
         std::string index = WithExtension(path.c_str(), ".shx");
         ReportError(kSevError, kMsgShapefileIndexMismatch, index.c_str(), Number(number).c_str());
         return false;
     };
-    // A record the index places wholly within the file: its head and content in one read.
     const std::int64_t whole = 8 + 2ll * contentWords;
+    // The file held whole: the record is where the index places it.
+    if (!whole_.empty() && contentWords >= 2 && offset + whole <= size) {
+        const std::uint8_t* at = whole_.data() + offset;
+        if (Big32(at) != number || Big32(at + 4) != contentWords) return mismatch();
+        *bytesOut = whole - 8;
+        *contentOut = at + 8;
+        return true;
+    }
+    if (FileSeek(file, static_cast<std::int32_t>(offset), SEEK_SET) != offset) return Damaged(offset);
+    // A record the index places wholly within the file: its head and content in one read.
     if (contentWords >= 2 && offset + whole <= size) {
         const std::int64_t want = 8 + std::min(whole - 8, most);
         if (buffer_.size() < static_cast<std::size_t>(want)) buffer_.resize(static_cast<std::size_t>(want));

@@ -75,7 +75,8 @@ class ShapefileMain {
     bool ReadContent(std::int64_t offset, std::int32_t number, std::int32_t contentWords, std::int64_t most,
                      std::int64_t* bytes, const std::uint8_t** content);
     std::vector<std::uint8_t> buffer_;
-    std::int64_t shortAt_ = -1;  // where a header found the file cut short
+    std::vector<std::uint8_t> whole_;  // the file's bytes while open, when it was read whole
+    std::int64_t shortAt_ = -1;        // where a header found the file cut short
 };
 
 class ShapefileIndex {

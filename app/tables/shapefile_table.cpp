@@ -296,7 +296,10 @@ bool Convert(Conversion& c) {
         ok = ran && !c.failed;
         if (!ok && !c.failed && ErrCount() == 0) ReportError(kSevError, kMsgShapefileStopped, c.spec->alias);
         MapPartWriteEnd(&c.ctx, &c.base->mapPart);
-        MapTreeAppendEnd(c.append);
+        if (!MapTreeAppendEnd(c.append) && ok) {
+            ok = false;
+            if (ErrCount() == 0) ReportError(kSevError, kMsgShapefileStopped, c.spec->alias);
+        }
         c.append = nullptr;
     }
     if (mapOpen && !MapPartClose(&c.base->mapPart)) ok = false;

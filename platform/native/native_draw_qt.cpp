@@ -106,8 +106,36 @@ void resetDc(PwlNdc d) {
 // Drawing on a window's image outside its paint is shown as it is drawn.
 void shown(PwlNdc d, const QRect& box);
 
-// The image a DC draws into, or null.
-QImage* surface(PwlNdc d) {
+// Smooth shapes drawn one after another on one image share one painter: it
+// stays open on the image between them and ends as soon as anything else
+// reads, writes, moves or frees an image (every such road ends it first). A
+// painter per shape costs more than a small shape's fill and outline.
+struct SmoothPainter {
+    QImage* image = nullptr;
+    QPainter* painter = nullptr;  // never freed: it must not outlive the images at exit
+};
+SmoothPainter gSmooth;
+
+void smoothEnd() {
+    if (!gSmooth.image) return;
+    gSmooth.painter->end();
+    gSmooth.image = nullptr;
+}
+
+// The painter open on `img`, anti-aliased, its clip set anew by the caller.
+QPainter& smoothPainter(QImage* img) {
+    if (gSmooth.image != img) {
+        smoothEnd();
+        if (!gSmooth.painter) gSmooth.painter = new QPainter;
+        gSmooth.painter->begin(img);
+        gSmooth.painter->setRenderHint(QPainter::Antialiasing, true);
+        gSmooth.image = img;
+    }
+    return *gSmooth.painter;
+}
+
+// The image a DC draws into, or null; the shared smooth painter stays open.
+QImage* surfaceOf(PwlNdc d) {
     if (!liveDc(d)) return nullptr;
     if (d->window) {
         auto it = gImages.find(d->window);
@@ -116,6 +144,7 @@ QImage* surface(PwlNdc d) {
         pwl_native_driver()->get_client_size(d->window, &cw, &ch);
         QImage& img = it->second;
         if (cw > 0 && ch > 0 && (img.width() != cw || img.height() != ch)) {
+            smoothEnd();
             QImage grown(cw, ch, QImage::Format_RGB32);
             grown.fill(Qt::white);
             QPainter p(&grown);
@@ -127,6 +156,12 @@ QImage* surface(PwlNdc d) {
     }
     if (liveObj(d->st.bitmap)) return &d->st.bitmap->image;
     return nullptr;
+}
+
+// The image a DC draws into, or null, for any drawing but the smooth shapes.
+QImage* surface(PwlNdc d) {
+    smoothEnd();
+    return surfaceOf(d);
 }
 
 // ---------------------------------------------------------------------------
@@ -561,33 +596,92 @@ QPen smoothPen(PwlNobj pen, bool dashAnyWidth) {
     return qp;
 }
 
+// The part of `box` a smooth drawing may change, as a rectangle when the
+// DC's clips are rectangles (the common case: no region arithmetic), else in
+// *region with *rect its bounds.
+bool smoothClip(PwlNdc d, const QImage& img, const QRect& box, QRect* rect, QRegion* region) {
+    const bool systemRect = !d->has_system || d->system.rectCount() <= 1;
+    const bool clipRect = !d->st.has_clip || d->st.clip.rectCount() <= 1;
+    if (systemRect && clipRect) {
+        QRect r = box & img.rect();
+        if (d->has_system) r &= d->system.boundingRect();
+        if (d->st.has_clip) r &= d->st.clip.boundingRect();
+        *rect = r;
+        *region = QRegion();
+        return true;
+    }
+    *region = effectiveClip(d, img) & QRegion(box);
+    *rect = region->boundingRect();
+    return false;
+}
+
 // Fills `fill` (solid brushes smoothly, the others by the exact coverage)
-// and strokes `outline`, both already in device pixels, onto the DC's image.
+// and strokes `outline`, both already in device pixels, onto the DC's image;
+// `centred` paths already lie on the pixel centres.
 int smoothDraw(PwlNdc d, const QPainterPath* fill, const QPainterPath* outline, const QRect& bounds,
-               bool dashAnyWidth) {
-    QImage* img = surface(d);
+               bool dashAnyWidth, bool centred = false) {
+    QImage* img = surfaceOf(d);
     if (!img) return 1;
     PwlNobj pen = penOf(d);
     const QRect box = grow(bounds, pen->width + 2) & QRect(0, 0, img->width(), img->height());
-    const QRegion clip = effectiveClip(d, *img) & QRegion(box);
-    if (clip.isEmpty()) return 1;
+    QRect clipRect;
+    QRegion clipRegion;
+    const bool rectangular = smoothClip(d, *img, box, &clipRect, &clipRegion);
+    if (clipRect.isEmpty()) return 1;
     const bool fills = fill && brushPaints(d);
     const bool solid = fills && d->st.brush->brush_kind == PWLN_BS_SOLID;
     if (fills && !solid) {
         Cover c(box);
-        fillPath(c, *fill);
+        fillPath(c, centred ? fill->translated(-0.5, -0.5) : *fill);
         applyCover(d, c, pen->color);
     }
     const bool strokes = outline && pen->style != PWLN_PS_NULL;
     if (!solid && !strokes) return 1;
-    QPainter p(img);
-    p.setClipRegion(clip);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    if (solid) p.fillPath(fill->translated(0.5, 0.5), QColor(toQ(d->st.brush->color)));
-    if (strokes) p.strokePath(outline->translated(0.5, 0.5), smoothPen(pen, dashAnyWidth));
-    p.end();
-    shown(d, clip.boundingRect());
+    QPainter& p = smoothPainter(img);
+    // Even a clip that holds the whole shape keeps the toolkit's outline to the
+    // shape's box: it is several times faster so than over a whole image.
+    if (rectangular)
+        p.setClipRect(clipRect);
+    else
+        p.setClipRegion(clipRegion);
+    if (centred) {
+        if (solid) p.fillPath(*fill, QColor(toQ(d->st.brush->color)));
+        if (strokes) p.strokePath(*outline, smoothPen(pen, dashAnyWidth));
+    } else {
+        if (solid) p.fillPath(fill->translated(0.5, 0.5), QColor(toQ(d->st.brush->color)));
+        if (strokes) p.strokePath(outline->translated(0.5, 0.5), smoothPen(pen, dashAnyWidth));
+    }
+    shown(d, clipRect);
     return 1;
+}
+
+// A closed ring drawn smoothly: its path through the pixel centres, with a
+// point that repeats the one before it left out (many nodes of a small shape
+// fall on one pixel; a repeated point adds no edge to the fill or the
+// outline). A ring of fewer than three pixels keeps every point.
+int smoothRing(PwlNdc d, const int32_t* xy, int count) {
+    const int ox = d->st.ox, oy = d->st.oy;
+    std::vector<QPoint>& kept = d->ring;
+    kept.clear();
+    for (int i = 0; i < count; ++i) {
+        const QPoint q(xy[2 * i] - ox, xy[2 * i + 1] - oy);
+        if (kept.empty() || kept.back() != q) kept.push_back(q);
+    }
+    while (kept.size() > 1 && kept.back() == kept.front()) kept.pop_back();
+    if (kept.size() < 3) kept = devPoints(d, xy, count);
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.reserve(static_cast<int>(kept.size()) + 1);
+    int x0 = kept[0].x(), y0 = kept[0].y(), x1 = x0, y1 = y0;
+    ring.moveTo(x0 + 0.5, y0 + 0.5);
+    for (size_t i = 1; i < kept.size(); ++i) {
+        const int x = kept[i].x(), y = kept[i].y();
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+        ring.lineTo(x + 0.5, y + 0.5);
+    }
+    ring.closeSubpath();
+    return smoothDraw(d, &ring, &ring, QRect(QPoint(x0, y0), QPoint(x1, y1)), false, true);
 }
 
 // Fills a closed shape and strokes its outline.
@@ -855,7 +949,10 @@ PwlNobj createBrush(int kind, int hatch, uint32_t color, PwlNobj pattern) {
     o->brush_kind = kind;
     o->hatch = hatch;
     o->color = color & 0xffffff;
-    if (kind == PWLN_BS_PATTERN) o->pattern = pattern->image.copy();
+    if (kind == PWLN_BS_PATTERN) {
+        smoothEnd();
+        o->pattern = pattern->image.copy();
+    }
     return o;
 }
 
@@ -927,6 +1024,7 @@ int deleteObject(PwlNobj o) {
     if (!liveObj(o)) return 0;
     if (o->stock) return 1;
     if (o->selected > 0) return 0;
+    if (gSmooth.image == &o->image) smoothEnd();
     gObjs.erase(o);
     delete o;
     return 1;
@@ -983,6 +1081,7 @@ int bitmapDescribe(PwlNobj b, int* w, int* h, int* bpp) {
 }
 
 int bitmapBits(PwlNobj b, void* bits, int size) {
+    smoothEnd();
     if (!liveObj(b) || b->kind != PWLN_OBJ_BITMAP) return 0;
     bool mono = b->image.format() == QImage::Format_Mono;
     int stride = mono ? (b->image.width() + 7) / 8 : b->image.width() * 4;
@@ -1251,17 +1350,17 @@ int polylineE(PwlNdc d, const int32_t* xy, int count) {
 int polygonE(PwlNdc d, const int32_t* xy, int count) {
     if (!liveDc(d) || count < 0 || (count && !xy)) return 0;
     if (d->recording) return recPoints(d, kOpPolygon, xy, count);
+    if (count < 2) return 1;
+    if (!d->in_path && smoothCopy(d)) return smoothRing(d, xy, count);
     std::vector<QPoint> pts = devPoints(d, xy, count);
-    if (pts.size() < 2) return 1;
     if (d->in_path) {
         recordPath(d, polyPath(pts, true));
         return 1;
     }
     PwlNobj pen = penOf(d);
-    if (d->page || smoothCopy(d)) {
+    if (d->page) {
         const QPainterPath ring = polyPath(pts, true);
-        if (d->page) return pwl_page_shape(d, ring, brushPaints(d), ring, pen, d->st.brush);
-        return smoothDraw(d, &ring, &ring, ring.boundingRect().toAlignedRect(), false);
+        return pwl_page_shape(d, ring, brushPaints(d), ring, pen, d->st.brush);
     }
     QRect box =
         grow(QPolygon(QList<QPoint>(pts.begin(), pts.end())).boundingRect(), pen->width + 1) & surfaceBox(d);
@@ -1732,6 +1831,7 @@ void updateNow(PwlNwnd w) {
 }
 
 int scrollE(PwlNwnd w, int l, int t, int r, int b, int dx, int dy) {
+    smoothEnd();
     auto it = gImages.find(w);
     if (it == gImages.end() || !pwl_native_driver()->is_window(w)) return 0;
     QImage& img = it->second;
@@ -2165,6 +2265,7 @@ void pwl_native_draw_present(PwlNwnd w, void* widget) {
     auto* target = static_cast<QWidget*>(widget);
     if (!target) return;
     widgetOf(w) = target;
+    smoothEnd();
     auto it = gImages.find(w);
     QPainter p(target);
     if (it == gImages.end()) {
@@ -2190,6 +2291,7 @@ void pwl_native_draw_painted(PwlNwnd w) {
 int pwl_native_draw_show_part(PwlNwnd w, int l, int t, int r, int b, int box[4]) {
     const QRect area(l, t, std::max(0, r - l), std::max(0, b - t));
     QRegion rest(area);
+    smoothEnd();
     auto it = shownMap().find(w);
     auto image = gImages.find(w);
     if (it != shownMap().end() && image != gImages.end() && !area.isEmpty()) {
@@ -2211,6 +2313,7 @@ int pwl_native_draw_show_part(PwlNwnd w, int l, int t, int r, int b, int box[4])
 
 void pwl_native_draw_copy_part(PwlNwnd w, void* painter, int x, int y, int width, int height) {
     auto* p = static_cast<QPainter*>(painter);
+    smoothEnd();
     auto it = gImages.find(w);
     if (!p || it == gImages.end() || width <= 0 || height <= 0) return;
     const QRect part = QRect(x, y, width, height) & QRect(0, 0, it->second.width(), it->second.height());
@@ -2221,6 +2324,7 @@ void pwl_native_draw_forget(PwlNwnd w) {
     if (gPainting == w) gPainting = nullptr;
     shownMap().erase(w);
     pendingMap().erase(w);
+    smoothEnd();
     gImages.erase(w);
     widgetMap().erase(w);
     for (PwlNdc d : gDcs)

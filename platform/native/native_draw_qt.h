@@ -68,6 +68,7 @@ struct PwlNativeDc_ {
     bool recording = false;  // a picture DC: every call becomes a record
     std::vector<int32_t> rec;
     PwlNativePage* page = nullptr;  // set while the DC draws a print page
+    std::vector<QPoint> ring;       // a smooth polygon's points, reused from one to the next
 };
 
 // Binds a DC to a print page (the painter active on the job's device), so

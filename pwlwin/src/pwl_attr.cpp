@@ -302,9 +302,14 @@ PwlAttrValue GetRow(PwlWindow* window, int row) {
 }  // namespace
 
 int pwl_attr_row_index(int32_t id) {
-    for (int i = 0; i < kPwlAttrRowCount; ++i)
-        if (kRows[i].id == static_cast<int16_t>(id) && id == kRows[i].id) return i;
-    return -1;
+    // Every drawing call asks a few rows: the first row of each id, found once.
+    static const std::unordered_map<int32_t, int> index = [] {
+        std::unordered_map<int32_t, int> m;
+        for (int i = 0; i < kPwlAttrRowCount; ++i) m.emplace(kRows[i].id, i);
+        return m;
+    }();
+    const auto it = index.find(id);
+    return it == index.end() ? -1 : it->second;
 }
 
 int pwl_attr_row_id(int row) {

@@ -24,6 +24,23 @@ std::unordered_map<const PwlWindow*, CtxEntry>& contexts() {
     return m;
 }
 
+// The entry asked for last: a drawing asks its window's several times a
+// shape. An entry's address holds until it is erased, which forgets it here.
+struct LastCtx {
+    const PwlWindow* window = nullptr;
+    int32_t serial = 0;
+    CtxEntry* entry = nullptr;
+};
+LastCtx gLastCtx;
+
+void forgetContexts(const PwlWindow* w) {
+    if (!w || gLastCtx.window == w) gLastCtx = LastCtx{};
+    if (w)
+        contexts().erase(w);
+    else
+        contexts().clear();
+}
+
 }  // namespace
 
 PwlGdiState& pwl_gdi() {
@@ -32,7 +49,7 @@ PwlGdiState& pwl_gdi() {
     if (s.owner != inst) {
         s = PwlGdiState{};
         s.owner = inst;
-        contexts().clear();
+        forgetContexts(nullptr);
     }
     return s;
 }
@@ -89,6 +106,7 @@ static bool isPrintWindow(PwlWindow* w) {
 static CtxEntry* entryOf(PwlWindow* w) {
     if (!pwl_win_is_valid(w)) return nullptr;
     pwl_gdi();
+    if (gLastCtx.window == w && gLastCtx.serial == w->serial) return gLastCtx.entry;
     auto& m = contexts();
     auto it = m.find(w);
     if (it == m.end() || it->second.serial != w->serial) {
@@ -98,6 +116,7 @@ static CtxEntry* entryOf(PwlWindow* w) {
         if (!c.top && !c.left && !c.bottom && !c.right) w->clip_rect = kPwlWholeRect;
         it = m.insert_or_assign(w, e).first;
     }
+    gLastCtx = LastCtx{w, w->serial, &it->second};
     return &it->second;
 }
 
@@ -237,7 +256,7 @@ void pwl_gdi_release() {
     pwl_gdi_delete_all_cached();
     if (g.update_region) pwl_gdi_drv()->delete_object(g.update_region);
     g.update_region = nullptr;
-    contexts().clear();
+    forgetContexts(nullptr);
 }
 
 void pwl_gdi_window_gone(PwlWindow* w) {
@@ -249,7 +268,7 @@ void pwl_gdi_window_gone(PwlWindow* w) {
     }
     if (g.dc_owner == w) g.dc_owner = nullptr;
     if (g.last_brush_window == w) g.last_brush_window = nullptr;
-    contexts().erase(w);
+    forgetContexts(w);
     pwl_gdi_delete_all_cached();
 }
 
