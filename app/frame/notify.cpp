@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame/dispatch.h"
+#include "frame/menus.h"
 #include "frame/tablefacts.h"
 #include "frame/winreg.h"
 #include "kestrel/apphandlers.h"
@@ -312,6 +313,8 @@ Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table) {
     if (table) {
         r->shownTables.push_back(table);
         r->hasShownTables = true;
+        // Commands such as Find follow which tables a map or browser shows.
+        if (r->kind == kWinKindMap || r->kind == kWinKindBrowser) UpdateMenuStates();
     }
     return 1;
 }

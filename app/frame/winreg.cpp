@@ -266,6 +266,7 @@ Flag16 WinUnregister(PwlWindow* window) {
     if (WinKindIsDocumentLike(kind)) {
         MenuWinSpecificApply(1);
         WinUpdateDocumentMenus();
+        UpdateMenuStates();
     }
     return 1;
 }

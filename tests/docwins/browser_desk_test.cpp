@@ -1035,10 +1035,10 @@ TEST_F(BrowserOnDesk, FindBringsTheRowFoundIntoView) {
     for (int i = 1; i <= 300; ++i)
         make += "Insert Into Places (Name, Code, Obj) Values (\"P" + std::to_string(i) + "\", " +
                 std::to_string(i) + ", CreatePoint(" + std::to_string(i * 3) + ", 500))\n";
-    // A table closed after the browser opened brings the menus up to date with it.
+    // Find is offered as soon as the browser shows the indexed table.
     make +=
-        "Commit Table Places\nCreate Index On Places (Name)\nFind Using Places (Name)\nBrowse * From Places\n"
-        "Create Table Other (Name Char (4)) File \"other.tab\"\nClose Table Other\n";
+        "Commit Table Places\nCreate Index On Places (Name)\nFind Using Places (Name)\nBrowse * From "
+        "Places\n";
     DeskProgram app;
     Found f;
     Image shot;
