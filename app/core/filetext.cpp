@@ -105,6 +105,30 @@ int ReadLineBytes(char* buffer, int room, std::FILE* f, GetChar get, Take take) 
     return n;
 }
 
+// A whole line up to a plain LF that the stream holds already, with its LF;
+// 0 when the line needs the byte reading (a CR, a Control-Z, a refill).
+int TakeWholeLine(char* out, int room, std::FILE* f) {
+#if defined(__GLIBC__)
+    const char* p = f->_IO_read_ptr;
+    const char* end = f->_IO_read_end;
+    if (!p || p >= end || *p == kCtrlZ) return 0;
+    std::size_t limit = static_cast<std::size_t>(end - p);
+    if (limit > static_cast<std::size_t>(room)) limit = static_cast<std::size_t>(room);
+    const void* lf = std::memchr(p, '\n', limit);
+    if (!lf) return 0;
+    const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1;
+    if (std::memchr(p, '\r', n)) return 0;
+    std::memcpy(out, p, n);
+    f->_IO_read_ptr += n;
+    return static_cast<int>(n);
+#else
+    (void)out;
+    (void)room;
+    (void)f;
+    return 0;
+#endif
+}
+
 int TakeNothing(char*, int, bool, std::FILE*) {
     return 0;
 }
@@ -138,15 +162,19 @@ int TakeBuffered(char* out, int room, bool lineStart, std::FILE* f) {
 }  // namespace
 
 char* FileStreamReadLine(char* buffer, int size, FileHandle handle) {
-    std::FILE* f = StreamOf(handle);
+    // The slot is looked up once: statement files read every line here.
+    FileTableEntry* e = FileSlotOf(handle);
+    std::FILE* f = e ? e->stream : nullptr;
     if (!f || !buffer || size <= 0) return nullptr;
     int room = size - 1;
     const auto get = FileOsGet()->streamGetChar;
     int n = 0;
     if (get == FileOsDefault()->streamGetChar) {
         flockfile(f);
-        n = ReadLineBytes(
-            buffer, room, f, [](std::FILE* s) { return getc_unlocked(s); }, TakeBuffered);
+        n = TakeWholeLine(buffer, room, f);
+        if (n == 0)
+            n = ReadLineBytes(
+                buffer, room, f, [](std::FILE* s) { return getc_unlocked(s); }, TakeBuffered);
         funlockfile(f);
     } else {
         n = ReadLineBytes(buffer, room, f, get, TakeNothing);
@@ -157,7 +185,8 @@ char* FileStreamReadLine(char* buffer, int size, FileHandle handle) {
         return nullptr;
     }
     buffer[n] = 0;
-    CsConvertN(buffer, static_cast<std::size_t>(size), CharsetOf(handle), SysCharset());
+    const int sys = SysCharset();
+    if (e->charset != sys) CsConvertN(buffer, static_cast<std::size_t>(size), e->charset, sys);
     return buffer;
 }
 

@@ -483,6 +483,16 @@ Flag16 PathFindCase(const char* path, char* out, std::size_t size) {
     if (path[0] != '/') return 0;
     std::string cur = "/";
     const char* p = path;
+    // Most names asked for are missing or differ in the last part only: when
+    // the folder holding it is there as spelled, only that folder is listed.
+    if (const char* slash = std::strrchr(path, '/');
+        slash && slash != path && slash[1] && !std::strstr(path, "//")) {
+        std::string parent(path, static_cast<std::size_t>(slash - path));
+        if (OsExists(parent.c_str())) {
+            cur = parent + '/';
+            p = slash + 1;
+        }
+    }
     while (*p) {
         while (*p == '/') ++p;
         if (!*p) break;

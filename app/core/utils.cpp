@@ -499,6 +499,10 @@ Flag16 LocGetDatePattern(char* out, std::size_t size, int longForm) {
 }
 
 void LocForceNumericC() {
-    const char* cur = setlocale(LC_NUMERIC, nullptr);
-    if (!cur || std::strcmp(cur, "C") != 0) setlocale(LC_NUMERIC, "C");
+    // Asked before every statement: the locale's numbers are read as they
+    // stand (setlocale takes a lock). A point and no grouping number as C does.
+    const char* radix = nl_langinfo(RADIXCHAR);
+    const char* thousands = nl_langinfo(THOUSEP);
+    if (radix && radix[0] == '.' && !radix[1] && thousands && !thousands[0]) return;
+    setlocale(LC_NUMERIC, "C");
 }

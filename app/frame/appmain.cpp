@@ -311,13 +311,18 @@ Flag16 CommandLineFromOs(int argc, char** argv, std::vector<std::string>* words)
 int FrameProgramMain(int argc, char** argv, const ProgramParts* parts) {
     FrameWiringCheckArm();
     char why[512];
-    if (!RuntimeStart(why, sizeof why)) {
-        // Without the resource library there is no text to show but our own.
-        std::fprintf(stderr, "orvanepro: %s\n", LoadResString(kMsgResourcesMissing));
-        std::fprintf(stderr, "orvanepro: %s\n", why);
-        return 1;
+    {
+        // The start looks for its support files in the same few folders:
+        // each is listed once for the names not found as spelled.
+        PathListingScope listings;
+        if (!RuntimeStart(why, sizeof why)) {
+            // Without the resource library there is no text to show but our own.
+            std::fprintf(stderr, "orvanepro: %s\n", LoadResString(kMsgResourcesMissing));
+            std::fprintf(stderr, "orvanepro: %s\n", why);
+            return 1;
+        }
+        if (parts && parts->start) parts->start();
     }
-    if (parts && parts->start) parts->start();
     FrameModesReset();
     std::vector<std::string> words;
     const bool refused = !CommandLineFromOs(argc, argv, &words);

@@ -2,7 +2,10 @@
 // second.
 #include "kestrel/dispatch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/strings.h"
@@ -214,7 +217,21 @@ const Route* FindRoute(const Route* table, std::size_t count, KeywordId id) {
 const Route* FindStatementRoute(KeywordId id) {
     // Show and Hide were statements of their own only in old sources.
     if ((id == kKwShow || id == kKwHide) && SyntaxVersion() >= 200) return nullptr;
-    return FindRoute(kStatements, sizeof kStatements / sizeof kStatements[0], id);
+    // Asked for every statement run: the table is indexed by word once (the
+    // first route of a word is the one found, as in the table's order).
+    static const std::vector<std::int16_t> index = [] {
+        std::size_t top = 0;
+        for (const Route& r : kStatements)
+            if (r.id > 0) top = std::max(top, static_cast<std::size_t>(r.id));
+        std::vector<std::int16_t> v(top + 1, -1);
+        for (std::size_t i = kStatementCount; i-- > 0;)
+            if (kStatements[i].id > 0)
+                v[static_cast<std::size_t>(kStatements[i].id)] = static_cast<std::int16_t>(i);
+        return v;
+    }();
+    const auto at = static_cast<std::size_t>(id);
+    if (at >= index.size() || index[at] < 0) return nullptr;
+    return &kStatements[index[at]];
 }
 
 // A statement word whose handler this build does not have: reported, consumed,

@@ -215,12 +215,14 @@ bool LexTextIsInsert(const char* text) {
 
 }  // namespace
 
-void LexCacheAttach(const char* text, bool fileLine) {
+void LexCacheAttach(const char* text, bool fileLine, std::size_t length) {
     ++gLexer.lineSerial;
     gLexer.tokensThisLine = 0;
     gLexer.replayLine = nullptr;
     if (!text) return;
-    std::size_t n = fileLine ? std::strlen(text) : strnlen(text, kTextKeptMax + 1);
+    std::size_t n = length != static_cast<std::size_t>(-1) ? length
+                    : fileLine                             ? std::strlen(text)
+                                                           : strnlen(text, kTextKeptMax + 1);
     if (n == 0 || n > kTextKeptMax + (fileLine ? kLineBufferSize : 0)) return;
     // An Insert is kept by its shape (the text without its values): a script
     // adding rows runs a new text or line each time, never seen again here.
@@ -470,19 +472,19 @@ void LexKeptStatementStore(const LexStatementSlot* slot, int kind, const void* d
 
 namespace {
 // The line that followed the last attached one the last time, when its text is `text`.
-LexCachedLine* FollowingLine(const char* text) {
+LexCachedLine* FollowingLine(const char* text, std::size_t length) {
     LexCachedLine* follows = gLastAttached ? gLastAttached->next : nullptr;
-    if (!follows || !follows->fileLine || std::string_view(follows->text) != std::string_view(text))
+    if (!follows || !follows->fileLine || std::string_view(follows->text) != std::string_view(text, length))
         return nullptr;
     return follows;
 }
 }  // namespace
 
-int LexNextLineEndsKept(const char* text) {
-    const LexCachedLine* follows = FollowingLine(text);
+int LexNextLineEndsKept(const char* text, std::size_t length) {
+    const LexCachedLine* follows = FollowingLine(text, length);
     return follows ? follows->nextEnds : -1;
 }
 
-void LexNextLineEndsKeep(const char* text, int ends) {
-    if (LexCachedLine* follows = FollowingLine(text)) follows->nextEnds = ends ? 1 : 0;
+void LexNextLineEndsKeep(const char* text, std::size_t length, int ends) {
+    if (LexCachedLine* follows = FollowingLine(text, length)) follows->nextEnds = ends ? 1 : 0;
 }

@@ -16,7 +16,7 @@ struct LexCachedLine;
 
 // Takes the text the lexer starts to scan (`fileLine`: a line of a statement
 // file; else a whole statement text) and replays it when it was met before.
-void LexCacheAttach(const char* text, bool fileLine);
+void LexCacheAttach(const char* text, bool fileLine, std::size_t length = static_cast<std::size_t>(-1));
 // Gives the next replayed token as the scanner would: 1 when one was given,
 // 0 when the text is used up (scan is null), -1 when the replay stopped and
 // scanning goes on from scan.
@@ -79,5 +79,5 @@ void LexKeptStatementStore(const LexStatementSlot* slot, int kind, const void* d
 // For a statement file read without defines: whether an expression that ended
 // a line ends there when `text` comes next, as kept for the line that followed
 // the current one before, when `text` is that line (-1: not known); and keeping it.
-int LexNextLineEndsKept(const char* text);
-void LexNextLineEndsKeep(const char* text, int ends);
+int LexNextLineEndsKept(const char* text, std::size_t length);
+void LexNextLineEndsKeep(const char* text, std::size_t length, int ends);

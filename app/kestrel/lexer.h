@@ -104,6 +104,7 @@ struct LexFileState {
     std::uint8_t peekValid;
     std::uint8_t peekAtEnd;  // the file had no more lines
     char peekBuffer[kLineBufferSize];
+    std::size_t peekLength;  // of the text in peekBuffer
 };
 // Starts reading `state->file` (already open, positioned after any header).
 void LexBeginFile(LexFileState* state, FileHandle file, std::int32_t linesRead);

@@ -110,21 +110,34 @@ void DropRestOfLine() {
     gFile->lineBuffer[0] = '\0';
 }
 
-// The next line of the file, or the one read ahead of it.
-char* NextFileLine() {
-    if (!gFile->peekValid) return FileStreamReadLine(gFile->lineBuffer, kLineReadSize + 1, gFile->file);
+// The next line of the file, or the one read ahead of it; its length goes
+// to *length.
+char* NextFileLine(std::size_t* length) {
+    if (!gFile->peekValid) {
+        char* line = FileStreamReadLine(gFile->lineBuffer, kLineReadSize + 1, gFile->file);
+        *length = line ? std::strlen(line) : 0;
+        return line;
+    }
     gFile->peekValid = 0;
     if (gFile->peekAtEnd) {
         gFile->lineBuffer[0] = '\0';
+        *length = 0;
         return nullptr;
     }
-    std::memcpy(gFile->lineBuffer, gFile->peekBuffer, std::strlen(gFile->peekBuffer) + 1);
+    *length = gFile->peekLength;
+    std::memcpy(gFile->lineBuffer, gFile->peekBuffer, gFile->peekLength + 1);
     return gFile->lineBuffer;
+}
+
+char* NextFileLine() {
+    std::size_t length = 0;
+    return NextFileLine(&length);
 }
 
 bool ReadNextLine() {
     for (;;) {
-        char* line = NextFileLine();
+        std::size_t n = 0;
+        char* line = NextFileLine(&n);
         if (!line || gFile->lineBuffer[0] == 26) {
             if (!LeaveFile()) return false;
             continue;
@@ -133,14 +146,13 @@ bool ReadNextLine() {
         ++gFile->line2;
         gLineExpansions = 0;
         gLineExpanded = 0;
-        std::size_t n = std::strlen(gFile->lineBuffer);
         gFile->longLine = IsCutLine(gFile->lineBuffer, n) ? 1 : 0;
         if (gFile->lineBuffer[0] == '!' || gFile->lineBuffer[0] == '\'') {
             DropRestOfLine();
             continue;
         }
         gLexer.scan = gFile->lineBuffer;
-        LexCacheAttach(gFile->longLine ? nullptr : gFile->lineBuffer, true);
+        LexCacheAttach(gFile->longLine ? nullptr : gFile->lineBuffer, true, n);
         return true;
     }
 }
@@ -539,6 +551,7 @@ int LexPeekNextLineEnds() {
     if (!gFile->peekValid) {
         char* got = FileStreamReadLine(gFile->peekBuffer, kLineReadSize + 1, gFile->file);
         if (!got) gFile->peekBuffer[0] = '\0';
+        gFile->peekLength = std::strlen(gFile->peekBuffer);
         gFile->peekValid = 1;
         gFile->peekAtEnd = got ? 0 : 1;
     }
@@ -549,11 +562,11 @@ int LexPeekNextLineEnds() {
     // the same one gives the answer it gave then.
     const bool plain = gFile->defineCount == 0;
     if (plain) {
-        const int known = LexNextLineEndsKept(line);
+        const int known = LexNextLineEndsKept(line, gFile->peekLength);
         if (known >= 0) return known;
     }
     const int ends = LineEndsExpression(line);
-    if (plain) LexNextLineEndsKeep(line, ends);
+    if (plain) LexNextLineEndsKeep(line, gFile->peekLength, ends);
     return ends;
 }
 
@@ -621,7 +634,8 @@ Flag16 LexTakeLinesUntil(const char* stopWord, std::string* text, std::int32_t* 
         if (p && StrEqualNoCaseN(p, stopWord, stopLength) &&
             !ChrIsAlnum(static_cast<unsigned char>(p[stopLength])) && p[stopLength] != '_') {
             // Read next by the lexer, as a line read ahead.
-            std::memcpy(gFile->peekBuffer, line, std::strlen(line) + 1);
+            gFile->peekLength = std::strlen(line);
+            std::memcpy(gFile->peekBuffer, line, gFile->peekLength + 1);
             gFile->peekValid = 1;
             gFile->peekAtEnd = 0;
             break;

@@ -334,7 +334,8 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
                 std::memcpy(t, bytes, len);
                 len = TrimmedLength(t, len);
                 t[len] = 0;
-                CsConvertN(t, room, f->block.dbf.charset, SysCharset());
+                if (const int sys = SysCharset(); f->block.dbf.charset != sys)
+                    CsConvertN(t, room, f->block.dbf.charset, sys);
                 break;
             }
             case kColDecimal:
