@@ -266,7 +266,6 @@ Flag16 WinUnregister(PwlWindow* window) {
     if (WinKindIsDocumentLike(kind)) {
         MenuWinSpecificApply(1);
         WinUpdateDocumentMenus();
-        UpdateMenuStates();
     }
     return 1;
 }
