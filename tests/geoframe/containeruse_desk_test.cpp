@@ -20,20 +20,6 @@ int Occurrences(const std::string& text, const std::string& word) {
     return n;
 }
 
-// The container with one new map object active in place.
-struct ActiveMap {
-    ChildProcess container;
-    WindowInfo window;
-    Rect frame;
-    bool Open(EmbedDesk& e, const std::string& document, std::string* why) {
-        window = e.OpenContainer(&container, {document, "--insert", "Orvane.Map"}, "host", why);
-        if (!window.id) return false;
-        frame = e.WaitForObjectFrame(window.id);
-        if (frame.Empty()) *why = "the object did not open in place: " + e.bus.Log();
-        return !frame.Empty();
-    }
-};
-
 // A box of the map server (titled as the server), or id 0 when none came.
 WindowInfo ServerBox(EmbedDesk& e, long serverPid, int timeoutMs = 30000) {
     return e.desk.WaitForTitle("Orvane Map", serverPid, timeoutMs);
@@ -61,17 +47,13 @@ void AnswerServerBoxes(EmbedDesk& e) {
 // stored form; the server ends, and a double click brings the map back
 // from that form with a main program of its own.
 TEST(GeoframeLostServer, ALostMainProgramIsToldTheStoredMapStaysAndADoubleClickBringsItBack) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
-    std::string why;
-    ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.CopyMaps();
-    ASSERT_FALSE(maps.empty());
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
     const std::string document = e.Folder() + "/lost.stg";
     ActiveMap m;
-    ASSERT_TRUE(m.Open(e, document, &why)) << why;
-    ASSERT_TRUE(e.AddTowns(m.window.id, m.frame, maps, &why)) << why;
+    ASSERT_TRUE(m.OpenWithTowns(e, document, maps, &why)) << why;
     AnswerServerBoxes(e);
     m.window = e.desk.Info(m.window.id);
     ASSERT_TRUE(e.ContainerMenu(m.window, "s"));
@@ -146,8 +128,7 @@ TEST(GeoframeLostServer, ALostMainProgramIsToldTheStoredMapStaysAndADoubleClickB
 // meanwhile and then its box, and a click beside the object leaves the
 // object's picture.
 TEST(GeoframeLostServer, AMainProgramThatNeverAnswersIsGivenUpAndTheObjectKeepsItsPicture) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
     std::string why;
     ASSERT_TRUE(e.Start(&why)) << why;
@@ -206,17 +187,13 @@ TEST(GeoframeLostServer, AMainProgramThatNeverAnswersIsGivenUpAndTheObjectKeepsI
 // document, Ctrl+Q closes the container, and in the document opened again
 // Ctrl+D ends in-place editing.
 TEST(GeoframeKeys, TheContainersKeysReachItWhileTheMapIsActive) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
-    std::string why;
-    ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.CopyMaps();
-    ASSERT_FALSE(maps.empty());
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
     const std::string document = e.Folder() + "/keys.stg";
     ActiveMap m;
-    ASSERT_TRUE(m.Open(e, document, &why)) << why;
-    ASSERT_TRUE(e.AddTowns(m.window.id, m.frame, maps, &why)) << why;
+    ASSERT_TRUE(m.OpenWithTowns(e, document, maps, &why)) << why;
     AnswerServerBoxes(e);
     // The keys go to the window under the pointer inside the container's:
     // the main program's map window.
@@ -257,16 +234,12 @@ TEST(GeoframeKeys, TheContainersKeysReachItWhileTheMapIsActive) {
 
 // Tools > Grabber, then a drag on the map: the map moves with the mouse.
 TEST(GeoframeTools, TheGrabberMovesTheMapWithTheMouse) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
-    std::string why;
-    ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.CopyMaps();
-    ASSERT_FALSE(maps.empty());
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
     ActiveMap m;
-    ASSERT_TRUE(m.Open(e, e.Folder() + "/grab.stg", &why)) << why;
-    ASSERT_TRUE(e.AddTowns(m.window.id, m.frame, maps, &why)) << why;
+    ASSERT_TRUE(m.OpenWithTowns(e, e.Folder() + "/grab.stg", maps, &why)) << why;
     AnswerServerBoxes(e);
     const Image still = e.desk.WaitForStill(m.frame, 300, 20000);
     std::vector<std::pair<int, int>> before;
@@ -305,13 +278,10 @@ TEST(GeoframeTools, TheGrabberMovesTheMapWithTheMouse) {
 // a click on OK though the view holds the mouse for its wait cursor, and
 // the object shows its picture under the box.
 TEST(GeoframeBoxes, ABoxDuringAddLayersTakesAClickOnOk) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
-    std::string why;
-    ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.CopyMaps();
-    ASSERT_FALSE(maps.empty());
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
     ActiveMap m;
     ASSERT_TRUE(m.Open(e, e.Folder() + "/box.stg", &why)) << why;
     const std::vector<long> servers = e.MapServers();
@@ -336,8 +306,7 @@ TEST(GeoframeBoxes, ABoxDuringAddLayersTakesAClickOnOk) {
 // Inserting an object of a class that is not registered leaves no frame in
 // the document, and the saved document holds no object.
 TEST(GeoframeRegistration, AnObjectOfAClassNotRegisteredLeavesNoFrame) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
     std::string why;
     ASSERT_TRUE(e.Start(&why)) << why;

@@ -18,6 +18,7 @@
 #include "platform/embed/embedstore.h"
 #include "tests/desktop/townmap.h"
 #include "tests/support/busrun.h"
+#include "tests/support/deskbus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
@@ -107,6 +108,15 @@ class EmbedDesk {
             return false;
         }
         return true;
+    }
+
+    // Started with the servers registered, and the example data copied into
+    // the test's folder (its path in `maps`).
+    bool StartWithMaps(std::string* maps, std::string* why) {
+        if (!Start(why)) return false;
+        *maps = CopyMaps();
+        if (maps->empty()) *why = "the example data was not copied into " + Folder();
+        return !maps->empty();
     }
 
     std::string DataHome() const { return options.folder.empty() ? std::string() : options.folder + "/data"; }
@@ -384,6 +394,24 @@ class EmbedDesk {
     XDesk desk;
     PrivateBus bus;
     RunOptions options;
+};
+
+// The container with one new map object active in place.
+struct ActiveMap {
+    ChildProcess container;
+    WindowInfo window;
+    Rect frame;
+    bool Open(EmbedDesk& e, const std::string& document, std::string* why) {
+        window = e.OpenContainer(&container, {document, "--insert", "Orvane.Map"}, "host", why);
+        if (!window.id) return false;
+        frame = e.WaitForObjectFrame(window.id);
+        if (frame.Empty()) *why = "the object did not open in place: " + e.bus.Log();
+        return !frame.Empty();
+    }
+    // Opened, and the towns of `maps` added through the object's Map menu.
+    bool OpenWithTowns(EmbedDesk& e, const std::string& document, const std::string& maps, std::string* why) {
+        return Open(e, document, why) && e.AddTowns(window.id, frame, maps, why);
+    }
 };
 
 // The "Contents" stream of an object of a compound document (empty when none).

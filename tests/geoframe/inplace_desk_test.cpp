@@ -12,13 +12,10 @@ namespace {
 const char* const kObject = "Object 1";
 
 TEST(GeoframeInPlace, TheTownsShowInPlaceTheToolsWorkAndTheSavedDocumentComesBack) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
-    std::string why;
-    ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.CopyMaps();
-    ASSERT_FALSE(maps.empty());
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
     const std::string document = e.Folder() + "/report.stg";
 
     ChildProcess container;
@@ -131,20 +128,14 @@ TEST(GeoframeInPlace, TheTownsShowInPlaceTheToolsWorkAndTheSavedDocumentComesBac
 }
 
 TEST(GeoframeInPlace, TheInfoWindowShowsInsideTheContainerAndGoesWithTheObject) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
-    std::string why;
-    ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.CopyMaps();
-    ASSERT_FALSE(maps.empty());
-    ChildProcess container;
-    WindowInfo window =
-        e.OpenContainer(&container, {e.Folder() + "/info.stg", "--insert", "Orvane.Map"}, "host", &why);
-    ASSERT_NE(window.id, 0u) << why;
-    const Rect frame = e.WaitForObjectFrame(window.id);
-    ASSERT_FALSE(frame.Empty()) << e.bus.Log();
-    ASSERT_TRUE(e.AddTowns(window.id, frame, maps, &why)) << why;
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
+    ActiveMap m;
+    ASSERT_TRUE(m.OpenWithTowns(e, e.Folder() + "/info.stg", maps, &why)) << why;
+    WindowInfo& window = m.window;
+    const Rect frame = m.frame;
     std::vector<std::pair<int, int>> towns;
     DarkDots(e.desk.WaitForStill(frame, 300, 20000), {}, &towns);
     ASSERT_FALSE(towns.empty());
@@ -191,7 +182,7 @@ TEST(GeoframeInPlace, TheInfoWindowShowsInsideTheContainerAndGoesWithTheObject) 
     e.desk.Click(area.x + area.w - 20, area.y + 20);
     EXPECT_TRUE(WaitUntil([&] { return info().Empty() && e.ObjectFrame(window.id).Empty(); }, 20000));
     e.desk.CloseWindow(window.id);
-    ASSERT_TRUE(container.WaitExit(ScaledMs(30000))) << e.Errors("host");
+    ASSERT_TRUE(m.container.WaitExit(ScaledMs(30000))) << e.Errors("host");
     EXPECT_TRUE(e.NoServersLeft(30000)) << e.bus.Log();
 }
 

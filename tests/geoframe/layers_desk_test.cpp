@@ -110,13 +110,10 @@ bool LayersCloseFirst(EmbedDesk& e, unsigned long container, std::string* why) {
 }
 
 TEST(GeoframeLayers, TablesAddedAndClosedRoundAfterRoundLeaveBothProgramsSound) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
-    std::string why;
-    ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.CopyMaps();
-    ASSERT_FALSE(maps.empty());
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
     // The worksheet written after its definition, as a copy of a folder may leave it.
     std::error_code ec;
     fs::last_write_time(maps + "/rivers.wk1",

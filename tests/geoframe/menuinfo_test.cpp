@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/busrun.h"
+#include "tests/support/deskbus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
@@ -15,15 +16,11 @@
 namespace {
 
 TEST(GeoframeMenuInfo, TheMainProgramAnswersWhatItsMenuItemsAre) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     XDesk desk;
+    AutomationSession s;
     std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    o.display = desk.Display();
-    AutomationSession s(o);
-    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(StartOnDesk(&desk, &s, &why)) << why;
     ASSERT_TRUE(s.CreateInstance().ok);
     auto eval = [&](const std::string& expression) {
         BusAnswer a = s.Eval(expression);

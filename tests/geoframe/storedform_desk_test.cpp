@@ -113,13 +113,10 @@ bool AnswerServerBox(EmbedDesk& e, long serverPid) {
 }
 
 TEST(GeoframeStoredForm, OlderVersionsAndOtherFormsOfTheTextOpenAsMaps) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
-    std::string why;
-    ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.CopyMaps();
-    ASSERT_FALSE(maps.empty());
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
     for (const StoredCase& c : kOpening) {
         SCOPED_TRACE(c.name);
         const std::string document = e.Folder() + "/" + c.name + ".stg";
@@ -138,8 +135,7 @@ TEST(GeoframeStoredForm, OlderVersionsAndOtherFormsOfTheTextOpenAsMaps) {
 }
 
 TEST(GeoframeStoredForm, AnotherVersionOrAnotherObjectIsToldAndTheServerEnds) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
     std::string why;
     ASSERT_TRUE(e.Start(&why)) << why;
@@ -167,13 +163,10 @@ TEST(GeoframeStoredForm, AnotherVersionOrAnotherObjectIsToldAndTheServerEnds) {
 // Anybody may have written a document: its map's text runs as a window's
 // text only, and a statement no window's text holds stops all of it.
 TEST(GeoframeStoredForm, AStoredTextThatHoldsOtherStatementsRunsNothing) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
-    std::string why;
-    ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.CopyMaps();
-    ASSERT_FALSE(maps.empty());
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
     const std::string victim = e.Folder() + "/victim.txt";
     ASSERT_TRUE(WriteTextFile(victim, "kept\n"));
     const StoredCase c{"Hostile", 0x02100D02, 780, false, false, nullptr};
@@ -192,8 +185,7 @@ TEST(GeoframeStoredForm, AStoredTextThatHoldsOtherStatementsRunsNothing) {
 }
 
 TEST(GeoframeErrors, AMissingMainProgramIsToldAndTheServerEnds) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
     std::string why;
     // Only the map server is registered.
@@ -265,8 +257,7 @@ class OtherVersionMainProgram {
 };
 
 TEST(GeoframeErrors, AMainProgramOfAnotherVersionIsToldAndTheServerEnds) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
     std::string why;
     ASSERT_TRUE(e.Start(&why)) << why;

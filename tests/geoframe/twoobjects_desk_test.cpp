@@ -8,13 +8,10 @@
 namespace {
 
 TEST(GeoframeTwoObjects, EachMapHasItsOwnServersAndAKilledContainerLeavesNoneBehind) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;
-    std::string why;
-    ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.CopyMaps();
-    ASSERT_FALSE(maps.empty());
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
     ChildProcess container;
     WindowInfo window = e.OpenContainer(
         &container, {e.Folder() + "/two.stg", "--insert", "Orvane.Map", "--insert", "Orvane.Map"}, "host",

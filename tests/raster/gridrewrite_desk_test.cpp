@@ -7,6 +7,7 @@
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/busrun.h"
+#include "tests/support/deskbus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -20,26 +21,18 @@ std::string RewriteGrid(const std::string& dir, const char* low, const char* hig
 }
 
 TEST(GridRewriteDesk, AMapOfAGridShowsTheGridMadeAgain) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     XDesk desk;
+    AutomationSession s;
     std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    PrepareRunFolders(&o);
-    o.display = desk.Display();
-    AutomationSession s(o);
-    ASSERT_TRUE(s.Start(&why)) << why;
-    ASSERT_TRUE(s.CreateInstance().ok);
-    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
-    const WindowInfo frame = desk.WaitForTitle("Orvane", s.Program().Pid());
-    ASSERT_NE(frame.id, 0u) << s.Program().Err();
+    const WindowInfo frame = ShowOnDesk(&desk, &s, &why);
+    ASSERT_NE(frame.id, 0u) << why;
     auto run = [&](const std::string& statement) {
         BusAnswer a = s.Do(statement);
         EXPECT_TRUE(a.ok) << statement << "\n" << a.Describe() << "\n" << s.Program().Err();
         return a.ok;
     };
-    const std::string dir = o.workDir;
+    const std::string dir = s.Program().Options().workDir;
     ASSERT_TRUE(run("Create Table Pts (V Float) File \"" + dir + "/pts.tab\""));
     ASSERT_TRUE(run(std::string("Create Map For Pts ") + kRewriteUtm));
     ASSERT_TRUE(run(std::string("Set ") + kRewriteUtm));

@@ -75,6 +75,8 @@ class AutomationSession {
     const std::string& Address() const { return bus_.Address(); }
     RunningProgram& Program() { return program_; }
     const std::string& Folder() const { return program_.Options().folder; }
+    // The options the program is to start with (changed before Start).
+    RunOptions& StartOptions() { return options_; }
 
     // A call to the service. `iface` is a full interface name or a short one
     // of the program's ("IOrvane" becomes "org.orvane.Runtime.IOrvane").
