@@ -27,6 +27,41 @@ class LegendOnDesk : public DeskCase {
         return CopyFolderFiles(OrvExamplesPath("data"), options.workDir + "/data") &&
                WriteTextFile(options.workDir + "/" + name, ReadTextFile(OrvExamplesPath("map.kws")) + after);
     }
+    // The example map launched and in front (a click on its sea), then Map >
+    // Create Legend by the mnemonics; the map's picture before in `before`.
+    void ChooseCreateLegend(DeskProgram* app, WindowInfo* frame, Image* before) {
+        ASSERT_TRUE(WriteExampleMap("map.kws", ""));
+        *frame = LaunchFrame(app, {"map.kws"});
+        ASSERT_NE(frame->id, 0u);
+        desk.Activate(frame->id);
+        *before = desk.WaitForPicture(
+            frame->area, [&](const Image& now) { return CountColour(now, kSeaBlue, {}, 6) > 2000; }, 15000);
+        *before = desk.WaitForStill(frame->area, 500);
+        const Rect sea = BoxOf(*before, kSeaBlue, Rect{0, 40, before->width / 2, before->height / 2}, 6);
+        ASSERT_FALSE(sea.Empty()) << "no map on screen\n" << app->Err();
+        const Rect area = frame->area;
+        ASSERT_TRUE(DropMenuByKey(
+            desk,
+            [&] {
+                desk.Click(area.x + sea.x + 4, area.y + sea.y + 4);
+                desk.WaitForStill(area, 300);
+            },
+            "alt+m"))
+            << "no Map menu";
+        // "g" also marks Set Clip Region: it picks Create Legend, Return chooses it.
+        ASSERT_TRUE(desk.Key("g"));
+        WaitForMenus(desk, 1);
+        ASSERT_TRUE(desk.Key("Return"));
+    }
+    // The step `step` of Create Legend taken with its default button.
+    void TakeStep(DeskProgram& app, const char* step) {
+        WindowInfo dialog = desk.WaitForTitle(step, app.Pid());
+        ASSERT_NE(dialog.id, 0u) << "no dialog " << step << "\n" << app.Err();
+        KeepShot(desk.WaitForStill(dialog.area), std::string("cartleg-") + step);
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << step;
+    }
     // The legend opens at the right of the document area, clear of the map:
     // its client area begins below its title bar, at the first row there
     // that is mostly the legend's white.
@@ -207,41 +242,16 @@ TEST_F(LegendOnDesk, ADoubleClickOnAThemesFrameOpensTheThemesSettings) {
 
 TEST_F(LegendOnDesk, CreateLegendThroughItsThreeSteps) {
     if (DeskNotReady()) return;
-    ASSERT_TRUE(WriteExampleMap("map.kws", ""));
     DeskProgram app;
-    WindowInfo frame = LaunchFrame(&app, {"map.kws"});
-    ASSERT_NE(frame.id, 0u);
-    desk.Activate(frame.id);
-    Image before = desk.WaitForPicture(
-        frame.area, [&](const Image& now) { return CountColour(now, kSeaBlue, {}, 6) > 2000; }, 15000);
-    before = desk.WaitForStill(frame.area, 500);
+    WindowInfo frame;
+    Image before;
+    ASSERT_NO_FATAL_FAILURE(ChooseCreateLegend(&app, &frame, &before));
     ASSERT_FALSE(LegendShown(before));
-    // The map in front (a click on its sea), then Map > Create Legend by the mnemonics.
-    const Rect sea = BoxOf(before, kSeaBlue, Rect{0, 40, before.width / 2, before.height / 2}, 6);
-    ASSERT_FALSE(sea.Empty()) << "no map on screen\n" << app.Err();
-    ASSERT_TRUE(DropMenuByKey(
-        desk,
-        [&] {
-            desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
-            desk.WaitForStill(frame.area, 300);
-        },
-        "alt+m"))
-        << "no Map menu";
-    // "g" also marks Set Clip Region: it picks Create Legend, Return chooses it.
-    ASSERT_TRUE(desk.Key("g"));
-    WaitForMenus(desk, 1);
-    ASSERT_TRUE(desk.Key("Return"));
     // The three steps, each taken with its default button: every layer chosen,
     // the frame defaults of the preferences, each frame's own texts.
     for (const char* step :
-         {"Create Legend - Step 1 of 3", "Create Legend - Step 2 of 3", "Create Legend - Step 3 of 3"}) {
-        WindowInfo dialog = desk.WaitForTitle(step, app.Pid());
-        ASSERT_NE(dialog.id, 0u) << "no dialog " << step << "\n" << app.Err();
-        KeepShot(desk.WaitForStill(dialog.area), std::string("cartleg-") + step);
-        desk.Activate(dialog.id);
-        ASSERT_TRUE(desk.Key("Return"));
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << step;
-    }
+         {"Create Legend - Step 1 of 3", "Create Legend - Step 2 of 3", "Create Legend - Step 3 of 3"})
+        ASSERT_NO_FATAL_FAILURE(TakeStep(app, step));
     bool shown = false;
     Image shot = desk.WaitForPicture(frame.area, LegendShown, 20000, &shown);
     shot = desk.WaitForStill(frame.area);
@@ -257,35 +267,12 @@ TEST_F(LegendOnDesk, CreateLegendThroughItsThreeSteps) {
 // frame's table, and a cancel there keeps the step open.
 TEST_F(LegendOnDesk, TheLabelListsAllRunsTheColumnChooser) {
     if (DeskNotReady()) return;
-    ASSERT_TRUE(WriteExampleMap("map.kws", ""));
     DeskProgram app;
-    WindowInfo frame = LaunchFrame(&app, {"map.kws"});
-    ASSERT_NE(frame.id, 0u);
-    desk.Activate(frame.id);
-    Image before = desk.WaitForPicture(
-        frame.area, [&](const Image& now) { return CountColour(now, kSeaBlue, {}, 6) > 2000; }, 15000);
-    before = desk.WaitForStill(frame.area, 500);
-    const Rect sea = BoxOf(before, kSeaBlue, Rect{0, 40, before.width / 2, before.height / 2}, 6);
-    ASSERT_FALSE(sea.Empty()) << "no map on screen\n" << app.Err();
-    ASSERT_TRUE(DropMenuByKey(
-        desk,
-        [&] {
-            desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
-            desk.WaitForStill(frame.area, 300);
-        },
-        "alt+m"))
-        << "no Map menu";
-    ASSERT_TRUE(desk.Key("g"));
-    WaitForMenus(desk, 1);
-    ASSERT_TRUE(desk.Key("Return"));
-    for (const char* step : {"Create Legend - Step 1 of 3", "Create Legend - Step 2 of 3"}) {
-        WindowInfo dialog = desk.WaitForTitle(step, app.Pid());
-        ASSERT_NE(dialog.id, 0u) << "no dialog " << step << "\n" << app.Err();
-        desk.WaitForStill(dialog.area);
-        desk.Activate(dialog.id);
-        ASSERT_TRUE(desk.Key("Return"));
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << step;
-    }
+    WindowInfo frame;
+    Image before;
+    ASSERT_NO_FATAL_FAILURE(ChooseCreateLegend(&app, &frame, &before));
+    for (const char* step : {"Create Legend - Step 1 of 3", "Create Legend - Step 2 of 3"})
+        ASSERT_NO_FATAL_FAILURE(TakeStep(app, step));
     WindowInfo third = desk.WaitForTitle("Create Legend - Step 3 of 3", app.Pid());
     ASSERT_NE(third.id, 0u) << app.Err();
     desk.Activate(third.id);
