@@ -60,6 +60,21 @@ struct DigitizerSetup : ::testing::Test {
         ErrClear();
         delete run;
     }
+    // A plane in metres, the map's system of the tests.
+    static CoordSysRec MetrePlane() {
+        CoordSysRec plane;
+        ProjParams params{};
+        CSysParamsClear(&params);
+        CSysParamsSetNonEarth(&params, 0, 0, 7, 0);  // metres
+        CSysInit(&plane, 0, &params);
+        return plane;
+    }
+    // Types the map coordinates of a point into the point dialog and takes them.
+    static void TypePoint(PwlWindow* d, const int (&xy)[2]) {
+        DlgDriveType(d, 5, std::to_string(xy[0]).c_str());
+        DlgDriveType(d, 6, std::to_string(xy[1]).c_str());
+        DlgDrivePress(d, 1);
+    }
     // Polls the tablet dialog until it closes itself (at most n polls).
     static void Poll(PwlWindow* d, int n) {
         for (int i = 0; i < n && pwl_win_is_valid(d); ++i) DlgDriveEvent(d, 8999, 0);
@@ -95,17 +110,10 @@ TEST_F(DigitizerSetup, ThreePointsTakenAndTypedCalibrateTheTabletAndSwitchTheMod
             for (int c = 5; c <= 8; ++c) edited += DlgDriveTitle(pwl_ctl_get(d, c)) + ";";
             DlgDrivePress(d, 2);
         } else if (id == 3760) {
-            DlgDriveType(d, 5, std::to_string(coords[typed][0]).c_str());
-            DlgDriveType(d, 6, std::to_string(coords[typed][1]).c_str());
-            ++typed;
-            DlgDrivePress(d, 1);
+            TypePoint(d, coords[typed++]);
         }
     };
-    CoordSysRec plane;
-    ProjParams params{};
-    CSysParamsClear(&params);
-    CSysParamsSetNonEarth(&params, 0, 0, 7, 0);  // metres
-    CSysInit(&plane, 0, &params);
+    CoordSysRec plane = MetrePlane();
     DigitizerSetupDialog(&plane);
     EXPECT_EQ(taken, 3);
     EXPECT_EQ(typed, 3);
@@ -190,17 +198,10 @@ TEST_F(DigitizerSetup, ResidualsAreShownInPaperUnitsAtTheTabletsScaleDown) {
         } else if (id == 3750) {
             Poll(d, 20);
         } else if (id == 3760) {
-            DlgDriveType(d, 5, std::to_string(coords[typed][0]).c_str());
-            DlgDriveType(d, 6, std::to_string(coords[typed][1]).c_str());
-            ++typed;
-            DlgDrivePress(d, 1);
+            TypePoint(d, coords[typed++]);
         }
     };
-    CoordSysRec plane;
-    ProjParams params{};
-    CSysParamsClear(&params);
-    CSysParamsSetNonEarth(&params, 0, 0, 7, 0);
-    CSysInit(&plane, 0, &params);
+    CoordSysRec plane = MetrePlane();
     DigitizerSetupDialog(&plane);
     ASSERT_EQ(typed, 4);
     ASSERT_EQ(rows.size(), 4u);
