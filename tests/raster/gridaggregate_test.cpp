@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/raster/tiffread.h"
 #include "tests/support/progrun.h"
 
 namespace {
@@ -58,15 +59,8 @@ TEST(GridPoints, PointsOfOneCellBecomeOneByTheAggregationMethod) {
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     for (const auto& c : cases) {
         const std::string file = options.workDir + "/m" + std::to_string(c.method) + ".tif";
-        RunResult read = RunTool({"/usr/bin/python3", "-c",
-                                  "import sys, tifffile; g = tifffile.imread(sys.argv[1]); "
-                                  "print(g.shape[0], g.shape[1], repr(float(g[0][0])))",
-                                  file},
-                                 options.workDir);
-        if (!read.Succeeded() && read.err.find("tifffile") != std::string::npos) {
-            if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
-            GTEST_SKIP() << "python3-tifffile is missing";
-        }
+        RunResult read = PrintTiff(file, "g.shape[0], g.shape[1], repr(float(g[0][0]))", options.workDir);
+        ORV_REQUIRE_TIFFFILE(read);
         ASSERT_TRUE(read.Succeeded()) << read.Describe();
         int rows = 0, columns = 0;
         double value = -1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/raster/tiffread.h"
 #include "tests/support/progrun.h"
 
 namespace {
@@ -54,15 +55,8 @@ TEST(GridMake, TheCoordSysClauseGivesTheGridItsOwnSystem) {
     // 0.03 degrees (two km) across, some 6 by 5 cells of 0.005 degrees.
     const std::string grid = ReadTextFile(options.workDir + "/ll.tif");
     ASSERT_FALSE(grid.empty());
-    RunResult read = RunTool({"/usr/bin/python3", "-c",
-                              "import sys, tifffile; g = tifffile.imread(sys.argv[1]); "
-                              "print(g.shape[0], g.shape[1])",
-                              options.workDir + "/ll.tif"},
-                             options.workDir);
-    if (!read.Succeeded() && read.err.find("tifffile") != std::string::npos) {
-        if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
-        GTEST_SKIP() << "python3-tifffile is missing";
-    }
+    RunResult read = PrintTiff(options.workDir + "/ll.tif", "g.shape[0], g.shape[1]", options.workDir);
+    ORV_REQUIRE_TIFFFILE(read);
     ASSERT_TRUE(read.Succeeded()) << read.Describe();
     int rows = 0, columns = 0;
     ASSERT_EQ(std::sscanf(read.out.c_str(), "%d %d", &rows, &columns), 2) << read.out;

@@ -53,6 +53,15 @@ class LegendOnDesk : public DeskCase {
         WaitForMenus(desk, 1);
         ASSERT_TRUE(desk.Key("Return"));
     }
+    // Escape in the dialog: it goes, and the program stays.
+    void EscapeDialog(DeskProgram& app, const WindowInfo& dialog) {
+        desk.Activate(dialog.id);
+        WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, 3000);
+        ASSERT_TRUE(desk.Key("Escape"));
+        EXPECT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+        EXPECT_TRUE(app.Running()) << app.Err();
+    }
     // The step `step` of Create Legend taken with its default button.
     void TakeStep(DeskProgram& app, const char* step) {
         WindowInfo dialog = desk.WaitForTitle(step, app.Pid());
@@ -191,12 +200,7 @@ TEST_F(LegendOnDesk, TheFrameStyleDialogListsEachEntryWithItsSample) {
             ++filled;
     }
     EXPECT_GE(filled, 1) << "no sample of the patches' brushes in the entries\n" << app.Err();
-    desk.Activate(dialog.id);
-    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, 3000);
-    ASSERT_TRUE(desk.Key("Escape"));
-    EXPECT_TRUE(
-        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
-    EXPECT_TRUE(app.Running()) << app.Err();
+    ASSERT_NO_FATAL_FAILURE(EscapeDialog(app, dialog));
 }
 
 // A double click on a theme's frame opens the theme's settings, not the
@@ -232,12 +236,7 @@ TEST_F(LegendOnDesk, ADoubleClickOnAThemesFrameOpensTheThemesSettings) {
     WindowInfo dialog = desk.WaitForTitle("Modify Thematic Map", app.Pid(), ScaledMs(10000));
     ASSERT_NE(dialog.id, 0u) << "no theme settings\n" << app.Err();
     KeepShot(desk.WaitForStill(dialog.area, 200), "cartleg-theme-settings");
-    desk.Activate(dialog.id);
-    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, 3000);
-    ASSERT_TRUE(desk.Key("Escape"));
-    EXPECT_TRUE(
-        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
-    EXPECT_TRUE(app.Running()) << app.Err();
+    ASSERT_NO_FATAL_FAILURE(EscapeDialog(app, dialog));
 }
 
 TEST_F(LegendOnDesk, CreateLegendThroughItsThreeSteps) {
