@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/busrun.h"
+#include "tests/support/deskbus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
@@ -96,15 +97,11 @@ TEST(Automation, ErrorsOfEveryMessageNumberReachTheClientByTheirCode) {
 }
 
 TEST(Automation, ServesUnderTheVirtualDesktopToo) {
-    ORV_REQUIRE_BUS_TOOLS();
-    ORV_REQUIRE_DESK_TOOLS();
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     XDesk desk;
+    AutomationSession s;
     std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o;
-    o.display = desk.Display();
-    AutomationSession s(o);
-    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(StartOnDesk(&desk, &s, &why)) << why;
     BusAnswer sum = s.Eval("6 * 7");
     ASSERT_TRUE(sum.ok) << sum.Describe();
     EXPECT_EQ(sum.Text(), "42");

@@ -67,20 +67,41 @@ int RuleCount(const Image& im, const Rect& area, int length) {
 class FloatWinsOnDesk : public DeskCase {
   protected:
     // Makes the squares' table in a run of its own and opens the program on
-    // the workspace `body` over it; the frame, once the map shows its squares.
-    WindowInfo Open(const std::string& body) {
+    // the workspace `body` over it, its frame active; id 0 when any of it failed.
+    WindowInfo Launch(const std::string& body) {
         RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
-        EXPECT_TRUE(made.Succeeded()) << made.Describe();
-        EXPECT_TRUE(WriteTextFile(options.workDir + "/sq.kws",
-                                  std::string(kWorkspaceHeader) + "Open Table \"sq.tab\" As Sq\n" + body));
+        if (!made.Succeeded()) {
+            ADD_FAILURE() << made.Describe();
+            return WindowInfo{};
+        }
+        if (!WriteTextFile(options.workDir + "/sq.kws",
+                           std::string(kWorkspaceHeader) + "Open Table \"sq.tab\" As Sq\n" + body)) {
+            ADD_FAILURE() << "sq.kws was not written";
+            return WindowInfo{};
+        }
         WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+        if (frame.id) desk.Activate(frame.id);
+        return frame;
+    }
+    // Launched; the frame, once the map shows its squares.
+    WindowInfo Open(const std::string& body) {
+        WindowInfo frame = Launch(body);
         if (!frame.id) return frame;
-        desk.Activate(frame.id);
         map = desk.WaitForPicture(
             frame.area, [&](const Image& im) { return CountColour(im, kFloatRed, {}, 30) > 400; }, 15000);
         map = desk.WaitForStill(frame.area);
         KeepShot(map, "floatwins-start");
         return frame;
+    }
+    // Waits for the blue swatch of a legend in the frame; whether it came,
+    // the frame's still picture in `shot`.
+    bool WaitForBlueSwatch(const WindowInfo& frame, Image* shot) {
+        bool shown = false;
+        desk.WaitForPicture(
+            frame.area, [&](const Image& i) { return CountColour(i, kFloatBlue, {}, 6) > 40; }, 15000,
+            &shown);
+        *shot = desk.WaitForStill(frame.area);
+        return shown;
     }
     void TearDown() override { KeepShotOfFailure("failed-floatwins-"); }
     DeskProgram app;
@@ -326,23 +347,15 @@ TEST_F(InfoValuesOnDesk, AFloatShowsFourteenSignificantDigits) {
 
 TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
     if (DeskNotReady()) return;
-    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
-    ASSERT_TRUE(made.Succeeded()) << made.Describe();
     // The squares are panned out of sight: the only colours in the map are the legend's swatches.
-    ASSERT_TRUE(WriteTextFile(
-        options.workDir + "/sq.kws",
-        std::string(kWorkspaceHeader) +
-            "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
-            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-            "Set Map Center (5000, 5000)\n"
-            "Set Next Document Parent WindowInfo(FrontWindow(), 12) Style 1\nCreate Legend\n"));
-    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    WindowInfo frame = Launch(
+        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+        "Set Map Center (5000, 5000)\n"
+        "Set Next Document Parent WindowInfo(FrontWindow(), 12) Style 1\nCreate Legend\n");
     ASSERT_NE(frame.id, 0u);
-    desk.Activate(frame.id);
-    bool shown = false;
-    Image first = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return CountColour(im, kFloatBlue, {}, 6) > 40; }, 15000, &shown);
-    first = desk.WaitForStill(frame.area);
+    Image first;
+    bool shown = WaitForBlueSwatch(frame, &first);
     KeepShot(first, "floatwins-attached");
     ASSERT_TRUE(shown) << "no legend inside the map\n" << app.Err();
     const Rect blue = BoxOf(first, kFloatBlue), red = BoxOf(first, kFloatRed);
@@ -427,22 +440,14 @@ TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
 // the legend closes with its map.
 TEST_F(FloatWinsOnDesk, ALegendOfItsOwnShowsTheMapsThemesAndHideKeepsOneOutOfSight) {
     if (DeskNotReady()) return;
-    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
-    ASSERT_TRUE(made.Succeeded()) << made.Describe();
-    ASSERT_TRUE(WriteTextFile(
-        options.workDir + "/sq.kws",
-        std::string(kWorkspaceHeader) +
-            "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
-            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-            "Set Map Center (5000, 5000)\n"
-            "Create Legend From Window FrontWindow()\nCreate Legend Hide\n"));
-    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    WindowInfo frame = Launch(
+        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+        "Set Map Center (5000, 5000)\n"
+        "Create Legend From Window FrontWindow()\nCreate Legend Hide\n");
     ASSERT_NE(frame.id, 0u);
-    desk.Activate(frame.id);
-    bool shown = false;
-    Image im = desk.WaitForPicture(
-        frame.area, [&](const Image& i) { return CountColour(i, kFloatBlue, {}, 6) > 40; }, 15000, &shown);
-    im = desk.WaitForStill(frame.area);
+    Image im;
+    bool shown = WaitForBlueSwatch(frame, &im);
     KeepShot(im, "floatwins-own-legend");
     ASSERT_TRUE(shown) << "no legend window\n" << app.Err();
     // One swatch of each colour: every blue pixel lies in one small box.
@@ -475,15 +480,10 @@ TEST_F(FloatWinsOnDesk, ALegendOfItsOwnShowsTheMapsThemesAndHideKeepsOneOutOfSig
 // there is nothing to modify.
 TEST_F(FloatWinsOnDesk, ADoubleClickOnALegendWithoutThemesSaysSo) {
     if (DeskNotReady()) return;
-    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
-    ASSERT_TRUE(made.Succeeded()) << made.Describe();
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/sq.kws",
-                              std::string(kWorkspaceHeader) +
-                                  "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
-                                  "Set Map Center (5000, 5000)\nCreate Legend\n"));
-    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    WindowInfo frame = Launch(
+        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+        "Set Map Center (5000, 5000)\nCreate Legend\n");
     ASSERT_NE(frame.id, 0u);
-    desk.Activate(frame.id);
     // The lower right of the document area, above the status bar.
     const Rect corner{frame.area.w / 2, frame.area.h / 2, frame.area.w - frame.area.w / 2,
                       frame.area.h - frame.area.h / 2 - 60};
@@ -515,21 +515,13 @@ TEST_F(FloatWinsOnDesk, ADoubleClickOnALegendWithoutThemesSaysSo) {
 // settings; changed there, the map and the legend follow.
 TEST_F(FloatWinsOnDesk, ADoubleClickOnAThemesLegendOpensItsSettings) {
     if (DeskNotReady()) return;
-    RunResult made = RunStatements(std::string(kWorkspaceHeader) + SquaresStatements(), options);
-    ASSERT_TRUE(made.Succeeded()) << made.Describe();
-    ASSERT_TRUE(WriteTextFile(
-        options.workDir + "/sq.kws",
-        std::string(kWorkspaceHeader) +
-            "Open Table \"sq.tab\" As Sq\nMap From Sq\nSet Map Zoom Entire Layer 1\n"
-            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-            "Set Map Center (5000, 5000)\nCreate Legend From Window FrontWindow()\n"));
-    WindowInfo frame = LaunchFrame(&app, {"sq.kws"});
+    WindowInfo frame = Launch(
+        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+        "Set Map Center (5000, 5000)\nCreate Legend From Window FrontWindow()\n");
     ASSERT_NE(frame.id, 0u);
-    desk.Activate(frame.id);
-    bool shown = false;
-    Image im = desk.WaitForPicture(
-        frame.area, [&](const Image& i) { return CountColour(i, kFloatBlue, {}, 6) > 40; }, 15000, &shown);
-    im = desk.WaitForStill(frame.area);
+    Image im;
+    bool shown = WaitForBlueSwatch(frame, &im);
     ASSERT_TRUE(shown) << "no legend window\n" << app.Err();
     const Rect blue = BoxOf(im, kFloatBlue);
     desk.DoubleClick(frame.area.x + blue.CenterX(), frame.area.y + blue.CenterY());

@@ -7,20 +7,16 @@
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/busrun.h"
+#include "tests/support/deskbus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
 namespace {
 
 TEST(MapInvalidateDesk, AnObjectMovedByUpdateIsDrawnWhereItWent) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
-    XDesk desk;
-    std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
+    ORV_REQUIRE_DESK_BUS_TOOLS();
     RunOptions o;
     PrepareRunFolders(&o);
-    o.display = desk.Display();
     const std::string dir = o.workDir;
     // A red square in the west, a blue one in the east that keeps the map's extent.
     ASSERT_TRUE(WriteTextFile(
@@ -35,12 +31,11 @@ TEST(MapInvalidateDesk, AnObjectMovedByUpdateIsDrawnWhereItWent) {
             "Create Rect Into Variable r (40, 0) (50, 10) Pen (1, 2, 255) Brush (2, 255, 255)\n"
             "Insert Into Squares (N, Obj) Values (2, r)\nCommit Table Squares\n"
             "Map From Squares\nSet Window FrontWindow() Width 5 Height 2 Units \"in\"\n"));
+    XDesk desk;
     AutomationSession s(o);
-    ASSERT_TRUE(s.Start(&why)) << why;
-    ASSERT_TRUE(s.CreateInstance().ok);
-    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
-    const WindowInfo frame = desk.WaitForTitle("Orvane", s.Program().Pid());
-    ASSERT_NE(frame.id, 0u) << s.Program().Err();
+    std::string why;
+    const WindowInfo frame = ShowOnDesk(&desk, &s, &why);
+    ASSERT_NE(frame.id, 0u) << why;
     BusAnswer ran = s.Do("Run Application \"" + dir + "/squares.kws\"");
     ASSERT_TRUE(ran.ok) << ran.Describe() << "\n" << s.Program().Err();
     const Rgb kRed{255, 0, 0}, kBlue{0, 0, 255};
