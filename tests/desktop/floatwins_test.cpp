@@ -26,6 +26,11 @@ namespace {
 
 const Rgb kFloatBlue{0, 0, 255}, kFloatRed{255, 0, 0};
 
+// The squares' map shaded by A: below 10 blue, from 10 to 50 red.
+const std::string kRangedSquares =
+    "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+    "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n";
+
 // Four squares side by side (values 1, 5, 20, 40 in A; 3, 2, 1, 4 in B), and
 // a fifth over the first: a click there hits two regions.
 std::string SquaresStatements() {
@@ -110,14 +115,13 @@ class FloatWinsOnDesk : public DeskCase {
 
 TEST_F(FloatWinsOnDesk, TheOptionsMenuShowsTheThemeLegendAndTheStatistics) {
     if (DeskNotReady()) return;
-    WindowInfo frame = Open(
-        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
-        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-        "Select * From Sq Where A > 4\n"
-        "Set Window Statistics Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height 1.8 Units "
-        "\"in\"\n"
-        "Set Window Legend Position (4.5, 5.2) Units \"in\" Width 2.5 Units \"in\" Height 1.8 Units "
-        "\"in\"\n");
+    WindowInfo frame =
+        Open(kRangedSquares +
+             "Select * From Sq Where A > 4\n"
+             "Set Window Statistics Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height 1.8 Units "
+             "\"in\"\n"
+             "Set Window Legend Position (4.5, 5.2) Units \"in\" Width 2.5 Units \"in\" Height 1.8 Units "
+             "\"in\"\n");
     ASSERT_NE(frame.id, 0u);
     std::vector<Rect> titles = MenuBarTitles(map, MenuBarBand(map));
     ASSERT_GE(titles.size(), 7u);
@@ -170,8 +174,7 @@ TEST_F(FloatWinsOnDesk, TheOptionsMenuShowsTheThemeLegendAndTheStatistics) {
 TEST_F(FloatWinsOnDesk, TheInfoToolShowsARowWritesWhatIsTypedAndListsOverlaps) {
     if (DeskNotReady()) return;
     WindowInfo frame = Open(
-        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
-        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+        kRangedSquares +
         "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height 2.2 Units \"in\"\n"
         "Run Menu Command 1707\n");
     ASSERT_NE(frame.id, 0u);
@@ -348,11 +351,10 @@ TEST_F(InfoValuesOnDesk, AFloatShowsFourteenSignificantDigits) {
 TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
     if (DeskNotReady()) return;
     // The squares are panned out of sight: the only colours in the map are the legend's swatches.
-    WindowInfo frame = Launch(
-        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
-        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-        "Set Map Center (5000, 5000)\n"
-        "Set Next Document Parent WindowInfo(FrontWindow(), 12) Style 1\nCreate Legend\n");
+    WindowInfo frame =
+        Launch(kRangedSquares +
+               "Set Map Center (5000, 5000)\n"
+               "Set Next Document Parent WindowInfo(FrontWindow(), 12) Style 1\nCreate Legend\n");
     ASSERT_NE(frame.id, 0u);
     Image first;
     bool shown = WaitForBlueSwatch(frame, &first);
@@ -440,11 +442,9 @@ TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
 // the legend closes with its map.
 TEST_F(FloatWinsOnDesk, ALegendOfItsOwnShowsTheMapsThemesAndHideKeepsOneOutOfSight) {
     if (DeskNotReady()) return;
-    WindowInfo frame = Launch(
-        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
-        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-        "Set Map Center (5000, 5000)\n"
-        "Create Legend From Window FrontWindow()\nCreate Legend Hide\n");
+    WindowInfo frame = Launch(kRangedSquares +
+                              "Set Map Center (5000, 5000)\n"
+                              "Create Legend From Window FrontWindow()\nCreate Legend Hide\n");
     ASSERT_NE(frame.id, 0u);
     Image im;
     bool shown = WaitForBlueSwatch(frame, &im);
@@ -515,10 +515,8 @@ TEST_F(FloatWinsOnDesk, ADoubleClickOnALegendWithoutThemesSaysSo) {
 // settings; changed there, the map and the legend follow.
 TEST_F(FloatWinsOnDesk, ADoubleClickOnAThemesLegendOpensItsSettings) {
     if (DeskNotReady()) return;
-    WindowInfo frame = Launch(
-        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
-        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-        "Set Map Center (5000, 5000)\nCreate Legend From Window FrontWindow()\n");
+    WindowInfo frame =
+        Launch(kRangedSquares + "Set Map Center (5000, 5000)\nCreate Legend From Window FrontWindow()\n");
     ASSERT_NE(frame.id, 0u);
     Image im;
     bool shown = WaitForBlueSwatch(frame, &im);
@@ -660,15 +658,13 @@ int TextBands(const Image& im) {
 // first, so its picture is ruled as its table is, not its empty message.
 TEST_F(FloatWinsOnDesk, SaveWindowMakesPicturesOfTheInfoLegendAndStatisticsWindows) {
     if (DeskNotReady()) return;
-    WindowInfo frame = Open(
-        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
-        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-        "Select * From Sq Where A > 4\n"
-        "Set Window Info Table Sq Rec 4\nOpen Window Info\nOpen Window Legend\n"
-        "Save Window Info As \"info.png\" Type \"PNG\"\n"
-        "Save Window Info As \"info2.png\" Type \"PNG\" Resolution 192\n"
-        "Save Window Legend As \"legend.png\" Type \"PNG\"\n"
-        "Save Window Statistics As \"stats.png\" Type \"PNG\"\n");
+    WindowInfo frame = Open(kRangedSquares +
+                            "Select * From Sq Where A > 4\n"
+                            "Set Window Info Table Sq Rec 4\nOpen Window Info\nOpen Window Legend\n"
+                            "Save Window Info As \"info.png\" Type \"PNG\"\n"
+                            "Save Window Info As \"info2.png\" Type \"PNG\" Resolution 192\n"
+                            "Save Window Legend As \"legend.png\" Type \"PNG\"\n"
+                            "Save Window Statistics As \"stats.png\" Type \"PNG\"\n");
     ASSERT_NE(frame.id, 0u);
     Image info, info2, legend, stats;
     ASSERT_TRUE(WaitUntil([&] { return stats.LoadPng(options.workDir + "/stats.png"); }, ScaledMs(15000)))
@@ -703,13 +699,12 @@ std::string FloatWinsStates(const std::string& name) {
 // tables they showed, and closes the layout, which shows no table.
 TEST_F(FloatWinsOnDesk, CloseAllPutsAwayTheToolWindowsAndTheLayout) {
     if (DeskNotReady()) return;
-    WindowInfo frame = Open(
-        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
-        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-        "Select * From Sq Where A > 4\n"
-        "Set Window Info Table Sq Rec 4\nOpen Window Info\nOpen Window Legend\nOpen Window Statistics\n"
-        "Layout\n" +
-        FloatWinsStates("Before") + "Close All\n" + FloatWinsStates("After"));
+    WindowInfo frame =
+        Open(kRangedSquares +
+             "Select * From Sq Where A > 4\n"
+             "Set Window Info Table Sq Rec 4\nOpen Window Info\nOpen Window Legend\nOpen Window Statistics\n"
+             "Layout\n" +
+             FloatWinsStates("Before") + "Close All\n" + FloatWinsStates("After"));
     ASSERT_NE(frame.id, 0u);
     std::string seen;
     ASSERT_TRUE(WaitUntil(

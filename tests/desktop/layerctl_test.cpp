@@ -69,6 +69,14 @@ class LayerControlOnDesk : public DeskCase {
         dialog = desk.WaitForTitle("Layer Control", app.Pid());
         ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
     }
+    // Display... on Layer Control's bottom row (144..190 by 156..170 of its
+    // 290 by 174 units); the display options of that title, id 0 when none came.
+    WindowInfo ClickDisplay(DeskProgram& app, const std::string& title) {
+        desk.WaitForStill(dialog.area);
+        desk.Activate(dialog.id);
+        desk.Click(dialog.area.x + dialog.area.w * 167 / 290, dialog.area.y + dialog.area.h * 163 / 174);
+        return desk.WaitForTitle(title, app.Pid(), ScaledMs(10000));
+    }
     WindowInfo frame, dialog;
     Image before;
     Rect mapArea;
@@ -247,10 +255,7 @@ TEST_F(LayerControlOnDesk, ASeamlessLayersDisplayOptionsOfferItsSheetsStyles) {
     ASSERT_TRUE(desk.Key("l"));
     dialog = desk.WaitForTitle("Layer Control", app.Pid());
     ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
-    desk.WaitForStill(dialog.area);
-    desk.Activate(dialog.id);
-    desk.Click(dialog.area.x + dialog.area.w * 167 / 290, dialog.area.y + dialog.area.h * 163 / 174);
-    WindowInfo display = desk.WaitForTitle("Sheets Display Options", app.Pid(), ScaledMs(10000));
+    WindowInfo display = ClickDisplay(app, "Sheets Display Options");
     ASSERT_NE(display.id, 0u) << "no display options\n" << app.Err();
     const Image opened = desk.WaitForStill(display.area, 300);
     KeepShot(opened, "layer-display-seamless");
@@ -278,11 +283,7 @@ TEST_F(LayerControlOnDesk, ADisplayZoomRangeHidesTheLayerBeyondIt) {
     DeskProgram app;
     OpenLayerControl(app);
     if (HasFatalFailure()) return;
-    desk.WaitForStill(dialog.area);
-    desk.Activate(dialog.id);
-    // Display... on the bottom row: 144..190 by 156..170 of 290 by 174 units.
-    desk.Click(dialog.area.x + dialog.area.w * 167 / 290, dialog.area.y + dialog.area.h * 163 / 174);
-    WindowInfo options = desk.WaitForTitle("Towns Display Options", app.Pid(), ScaledMs(10000));
+    WindowInfo options = ClickDisplay(app, "Towns Display Options");
     ASSERT_NE(options.id, 0u) << "no display options\n" << app.Err();
     const Image opened = desk.WaitForStill(options.area, 300);
     KeepShot(opened, "layer-display-options");

@@ -75,6 +75,19 @@ class TablesOnDesk : public DeskCase {
         if (!desk.Type(path) || !desk.Key("Return")) return false;
         return desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000));
     }
+    // Table > Maintenance > Table Structure of the frame, by a click on the
+    // Table menu's title and the mnemonics.
+    void ChooseTableStructure() {
+        Image start = desk.WaitForStill(frame.area, 300);
+        const std::vector<Rect> titles = MenuBarTitles(start, MenuBarBand(start));
+        ASSERT_GE(titles.size(), 6u);
+        desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
+        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
+        ASSERT_TRUE(desk.Key("m"));
+        ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000)))
+            << "no Maintenance menu";
+        ASSERT_TRUE(desk.Key("s"));
+    }
     DeskProgram app;
     WindowInfo frame;
 };
@@ -94,15 +107,7 @@ TEST_F(TablesOnDesk, TableStructureAddsAColumnAndSaveCopyAsWritesADbaseCopy) {
     desk.WaitForStill(frame.area, 300);
 
     // Table > Maintenance > Table Structure: the one table goes straight to the dialog.
-    Image start = desk.WaitForStill(frame.area, 300);
-    const std::vector<Rect> titles = MenuBarTitles(start, MenuBarBand(start));
-    ASSERT_GE(titles.size(), 6u);
-    desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
-    ASSERT_TRUE(desk.Key("m"));
-    ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000)))
-        << "no Maintenance menu";
-    ASSERT_TRUE(desk.Key("s"));
+    ASSERT_NO_FATAL_FAILURE(ChooseTableStructure());
     WindowInfo dialog = WaitForDialog("Modify Table Structure");
     ASSERT_NE(dialog.id, 0u) << "no structure dialog\n" << app.Err();
     Image shown = desk.WaitForStill(dialog.area, 300);
@@ -226,15 +231,7 @@ TEST_F(TablesOnDesk, TableStructureOfASeamlessSheetOnlyShowsIt) {
     frame = LaunchFrame(&app, {"sheets.kws"});
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
-    Image start = desk.WaitForStill(frame.area, 300);
-    const std::vector<Rect> titles = MenuBarTitles(start, MenuBarBand(start));
-    ASSERT_GE(titles.size(), 6u);
-    desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
-    ASSERT_TRUE(desk.Key("m"));
-    ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000)))
-        << "no Maintenance menu";
-    ASSERT_TRUE(desk.Key("s"));
+    ASSERT_NO_FATAL_FAILURE(ChooseTableStructure());
     WindowInfo dialog = WaitForDialog("View Table Structure");
     ASSERT_NE(dialog.id, 0u) << "no structure dialog to view\n" << app.Err();
     KeepShot(desk.WaitForStill(dialog.area, 300), "tables-seamless-sheet");
