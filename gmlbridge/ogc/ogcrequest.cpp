@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -142,14 +143,16 @@ constexpr std::size_t kOgcCollectLimit = 16 * kOgcBlockSize;
 // An answer of an error status is looked at for a service exception only when it is this small.
 constexpr long long kOgcExceptionLookLimit = 65536;
 
-// Reads an answer file in blocks until a block is an HTML page (or the
-// most a message shows is read): the text read, and whether one was.
-bool OgcCollectAnswer(const char* path, UtilString* text, bool* html, bool stopAtHtml, UtilString* why) {
+// Reads a file in blocks until a block is an HTML page (or `limit` bytes,
+// by default the most a message shows, are read): the text read, and
+// whether one was.
+bool OgcCollectAnswer(const char* path, UtilString* text, bool* html, bool stopAtHtml, UtilString* why,
+                      std::size_t limit = kOgcCollectLimit) {
     OgcFile file;
     if (!file.OpenRead(path, why)) return false;
     char block[kOgcBlockSize];
     *html = false;
-    while (text->size() < kOgcCollectLimit) {
+    while (text->size() < limit) {
         long n = file.Read(block, sizeof block, why);
         if (n < 0) return false;
         if (n == 0) break;
@@ -598,14 +601,9 @@ bool WFSRequest::SendPost(const char* url, const char* bodyFile) {
     if (!url || !HttpParseUrl(url, &scheme, &host, &port, &object)) return false;
     UtilString body, why;
     bool html = false;
-    // The whole body in one buffer (it is the request's own file).
-    OgcFile file;
-    if (!file.OpenRead(bodyFile, &why)) {
-        OgcReport(kWfsAccessError, why.c_str(), url);
-        return false;
-    }
-    file.Close(nullptr);
-    if (!OgcCollectAnswer(bodyFile, &body, &html, false, &why)) {
+    // The whole body in one buffer (it is the request's own file, so not cut
+    // at the length a message shows).
+    if (!OgcCollectAnswer(bodyFile, &body, &html, false, &why, SIZE_MAX)) {
         OgcReport(kWfsAccessError, why.c_str(), url);
         return false;
     }

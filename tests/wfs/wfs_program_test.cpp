@@ -101,20 +101,30 @@ TEST_F(WfsTables, AColumnFilterAndABoxFilterGiveTheRowsOwsLibGets) {
         GTEST_SKIP() << "OWSLib (Debian python3-owslib) is not installed";
     }
     struct Case {
-        const char* filter;
+        std::string filter;
         const char* owslib;
-    } cases[] = {
-        {"<ogc:Filter><ogc:PropertyIsGreaterThan><ogc:PropertyName>AREA</ogc:PropertyName>"
-         "<ogc:Literal>1</ogc:Literal></ogc:PropertyIsGreaterThan></ogc:Filter>",
-         "<Filter><PropertyIsGreaterThan><PropertyName>AREA</PropertyName><Literal>1</Literal>"
-         "</PropertyIsGreaterThan></Filter>"},
+        bool postOnly;
+    };
+    const char* const areaAbove1 =
+        "<ogc:PropertyIsGreaterThan><ogc:PropertyName>AREA</ogc:PropertyName>"
+        "<ogc:Literal>1</ogc:Literal></ogc:PropertyIsGreaterThan>";
+    const char* const owsAreaAbove1 =
+        "<Filter><PropertyIsGreaterThan><PropertyName>AREA</PropertyName><Literal>1</Literal>"
+        "</PropertyIsGreaterThan></Filter>";
+    // A posted filter longer than the part of an answer a message shows goes out whole.
+    std::string many;
+    for (int i = 0; i < 400; ++i) many += areaAbove1;
+    const Case cases[] = {
+        {std::string("<ogc:Filter>") + areaAbove1 + "</ogc:Filter>", owsAreaAbove1, false},
         {"<ogc:Filter><ogc:BBOX><ogc:PropertyName>msGeometry</ogc:PropertyName><gml:Box "
          "srsName=\"EPSG:4326\">"
          "<gml:coordinates>-10,40 0,45</gml:coordinates></gml:Box></ogc:BBOX></ogc:Filter>",
-         "bbox:-10,40,0,45"},
+         "bbox:-10,40,0,45", false},
+        {"<ogc:Filter><ogc:Or>" + many + "</ogc:Or></ogc:Filter>", owsAreaAbove1, true},
     };
     for (const char* method : {"Post", "Get"}) {
         for (const Case& c : cases) {
+            if (c.postOnly && std::string(method) != "Post") continue;
             RunOptions o;
             PrepareRunFolders(&o);
             ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml",
