@@ -237,6 +237,11 @@ Flag16 SaveCopyAsCommand() {
     // An Access database asks for the new table's name (and password); a check that fails shows the dialog
     // again.
     AccessTableDesc access{};
+    // Freed on every way out, the early returns included.
+    struct AccessDescScope {
+        AccessTableDesc* desc;
+        ~AccessDescScope() { AccessTableDescFree(desc); }
+    } accessScope{&access};
     bool passworded = false;
     for (int round = 0;; ++round) {
         // A dialog that keeps answering without its user ends the command.
@@ -275,6 +280,7 @@ Flag16 SaveCopyAsCommand() {
         return 0;
     }
     std::string text = StatementFilled(kStrStmtSaveCopy, {alias, QuotedPath(path)}) + clause + coordSys;
+    std::fill(clause.begin(), clause.end(), '\0');
     // A statement with a password is not recorded.
     const Flag16 ok = passworded ? ExecStatementText(text.c_str(), 1) : TblCmdRun(text);
     std::fill(text.begin(), text.end(), '\0');

@@ -382,6 +382,8 @@ void AccessTableDescSet(AccessTableDesc* x, const char* path, const char* tableN
 }
 
 void AccessTableDescFree(AccessTableDesc* x) {
+    // The password does not outlive its description in freed memory.
+    if (char* password = static_cast<char*>(x->password)) std::memset(password, 0, std::strlen(password));
     FreeHandle(&x->databasePath);
     FreeHandle(&x->tableName);
     FreeHandle(&x->password);
