@@ -328,7 +328,8 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
 }
 
 LayerRec* MapWinCreateCosmeticLayer(MapWinRec* win) {
-    PwlWindow* window = win ? win->window : nullptr;
+    if (!win) return nullptr;
+    PwlWindow* window = win->window;
     MapContent* rec = win->content;
     MemHandle h = nullptr;
     LayerRec* layer = nullptr;

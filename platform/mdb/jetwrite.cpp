@@ -1488,7 +1488,6 @@ int JetAddCounterField(JetDatabase* db, const char* table, const char* fieldName
     for (const jet::Column& o : t->def.columns)
         id = std::max(id, static_cast<int>(Get16(o.raw.data() + (db->jet4 ? 9 : 5))) + 1);
     jet::MakeColumnRaw(*db->f, &c, id);
-    jet::TableDef before = t->def;
     t->def.columns.push_back(c);
     ++t->def.maxCols;
     std::int32_t number = 0;

@@ -132,10 +132,8 @@ void charEvents(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
 }
 
 // Font-menu commands change a copy of the window's font.
-void fontCommand(PwlWindow* w, uint32_t id) {
+void fontCommand(PwlWindow* w, uint32_t id, PwlFont* current) {
     if (id == 32024 || id == 32028) return;
-    int hasFontMenu = 0;
-    PwlFont* current = pwl_menu_font_of(w, &hasFontMenu);
     PwlEvent ev{};
     ev.kind = kPwlEvFont;
     if (current) ev.font.font = *current;
@@ -203,10 +201,13 @@ void translateCommand(PwlWindow* w, uint32_t id) {
     if (id == 32266 || id == 32702) return;  // the about box belongs to the alerts
     // The ids of a font menu; in a window without one they are the
     // application's own commands.
-    int hasFontMenu = 0;
-    if (id >= 32001 && id <= 32032 && (pwl_menu_font_of(w, &hasFontMenu), hasFontMenu)) {
-        fontCommand(w, id);
-        return;
+    if (id >= 32001 && id <= 32032) {
+        int hasFontMenu = 0;
+        PwlFont* current = pwl_menu_font_of(w, &hasFontMenu);
+        if (hasFontMenu) {
+            fontCommand(w, id, current);
+            return;
+        }
     }
     PwlEvent ev{};
     ev.kind = kPwlEvMenu;
