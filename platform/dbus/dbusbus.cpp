@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 struct DbusBus {
     sd_bus* bus = nullptr;
@@ -302,6 +303,22 @@ int ReadAll(sd_bus_message* m, DbusValues* out) {
     }
 }
 
+// What a handler threw (a window closing the program unwinds to its loop)
+// must not pass through the bus library's own frames, which would keep the
+// message it was handling, and with it the bus: it is held here and thrown
+// again once the library has come back.
+std::exception_ptr gEscaped;
+
+template <typename F>
+int Guarded(F&& handler, int onThrow) {
+    try {
+        return handler();
+    } catch (...) {
+        if (!gEscaped) gEscaped = std::current_exception();
+        return onThrow;
+    }
+}
+
 // The bus takes the slot over: floating adds the bus's own reference, so ours goes.
 void KeepFloating(sd_bus_slot* slot) {
     SdBus().sd_bus_slot_set_floating(slot, 1);
@@ -318,8 +335,13 @@ int FallbackEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
     std::uint8_t kind = 0;
     if (SdBus().sd_bus_message_get_type(m, &kind) < 0 || kind != SD_BUS_MESSAGE_METHOD_CALL) return 0;
     DbusCall call{m, 0};
-    int handled = f->handler(f->context, &call);
-    return handled || call.answered ? 1 : 0;
+    // A call that ended the program gets no answer.
+    return Guarded(
+        [&] {
+            int handled = f->handler(f->context, &call);
+            return handled || call.answered ? 1 : 0;
+        },
+        1);
 }
 
 void FreeFallback(void* userdata) {
@@ -336,14 +358,18 @@ int PendingEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
     if (!p->done) return 0;
     DbusValues results;
     const sd_bus_error* e = SdBus().sd_bus_message_get_error(m);
-    if (e) {
-        results.push_back(DbusValue::Text(e->message ? e->message : (e->name ? e->name : "")));
-        p->done(p->context, 0, results);
-    } else {
-        ReadAll(m, &results);
-        p->done(p->context, 1, results);
-    }
-    return 0;
+    return Guarded(
+        [&] {
+            if (e) {
+                results.push_back(DbusValue::Text(e->message ? e->message : (e->name ? e->name : "")));
+                p->done(p->context, 0, results);
+            } else {
+                ReadAll(m, &results);
+                p->done(p->context, 1, results);
+            }
+            return 0;
+        },
+        0);
 }
 
 void FreePending(void* userdata) {
@@ -361,7 +387,13 @@ int NameOwnerEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
     const char* before = nullptr;
     const char* after = nullptr;
     if (SdBus().sd_bus_message_read(m, "sss", &name, &before, &after) < 0) return 0;
-    if (name && after && !*after) w->gone(w->context, name);
+    if (name && after && !*after)
+        return Guarded(
+            [&] {
+                w->gone(w->context, name);
+                return 0;
+            },
+            0);
     return 0;
 }
 
@@ -380,8 +412,12 @@ int SignalEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
     if (ReadAll(m, &args) <= 0) return 0;
     const char* sender = SdBus().sd_bus_message_get_sender(m);
     const char* path = SdBus().sd_bus_message_get_path(m);
-    w->heard(w->context, sender ? sender : "", path ? path : "", args);
-    return 0;
+    return Guarded(
+        [&] {
+            w->heard(w->context, sender ? sender : "", path ? path : "", args);
+            return 0;
+        },
+        0);
 }
 
 void FreeSignalWatch(void* userdata) {
@@ -538,6 +574,11 @@ int DbusFd(DbusBus* bus) {
 int DbusProcess(DbusBus* bus, std::uint64_t waitMicros) {
     for (;;) {
         int r = SdBus().sd_bus_process(bus->bus, nullptr);
+        if (gEscaped) {
+            std::exception_ptr e = gEscaped;
+            gEscaped = nullptr;
+            std::rethrow_exception(e);
+        }
         if (r < 0) return 0;
         if (r == 0) break;
     }
