@@ -430,18 +430,9 @@ Flag16 WfsRegisterFill(const WfsRegisterFillRequest& rq, TableWfsRecord** record
 // An empty spare table of the open table's columns, format and map, which
 // a refresh fills; null after a report.
 TableRec* WfsRefreshSpare(TableRec* t, SpareTable* work) {
-    const BaseTableRec* b = t->bases[0];
-    std::vector<RestructureColumn> list(static_cast<std::size_t>(b->columnCount));
-    for (int i = 0; i < b->columnCount; ++i) {
-        const ColumnDesc& c = b->columns[i];
-        RestructureColumn& r = list[static_cast<std::size_t>(i)];
-        StrCopyBounded(r.name, c.name, sizeof r.name);
-        r.type = c.cell.type;
-        r.width = c.width;
-        r.decimals = c.decimals;
-        r.from = i;
-    }
-    return TableCreateRestructuredCopy(list.data(), b->columnCount, t, work);
+    std::vector<RestructureColumn> same;
+    RestructureKeptColumns(t->bases[0], &same);
+    return TableCreateRestructuredCopy(same.data(), static_cast<int>(same.size()), t, work);
 }
 
 // A refresh that failed: the table keeps what it had, which the message says

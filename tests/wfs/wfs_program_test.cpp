@@ -361,12 +361,15 @@ TEST_F(WfsTables, ARefreshKeepsTheTableInTheMapThatShowsIt) {
     EXPECT_EQ(r.out, "layers 2\nlayers 2 rows 4\nPlain 3\n") << r.Describe();
 }
 
+// An answer of the test server, and the words that say why it fails.
+struct AnswerCase {
+    const char* name;
+    std::string answer;
+    const char* why;
+};
+
 TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {
-    struct Case {
-        const char* name;
-        std::string answer;
-        const char* why;
-    } cases[] = {
+    AnswerCase cases[] = {
         {"truncated",
          "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
          "xmlns:gml=\"http://www.opengis.net/gml\" xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\">"
@@ -403,7 +406,7 @@ TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {
         "xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\"><ms:parcels>";
     for (int i = 0; i < 100000; ++i) deep += "<ms:NAME>";
     cases[3].answer = deep;
-    for (const Case& c : cases) {
+    for (const AnswerCase& c : cases) {
         ASSERT_TRUE(WriteTextFile(server_->Folder() + "/canned.xml", c.answer));
         RunOptions o;
         PrepareRunFolders(&o);
@@ -522,11 +525,7 @@ TEST_F(WfsTables, ARefreshThatFailsLeavesTheTableAndItsMapAsTheyWere) {
     std::string nodes;
     for (int i = 0; i < 1048600; ++i) nodes += i % 2 ? "1,51 " : "0,50 ";
     const std::string whole = ParcelsAnswer("");
-    struct Case {
-        const char* name;
-        std::string answer;
-        const char* why;
-    } cases[] = {
+    AnswerCase cases[] = {
         {"too many nodes",
          ParcelsAnswer("<gml:LineString><gml:coordinates>" + nodes + "</gml:coordinates></gml:LineString>"),
          "The polyline is too large"},
@@ -560,7 +559,7 @@ TEST_F(WfsTables, ARefreshThatFailsLeavesTheTableAndItsMapAsTheyWere) {
     done("Save Window FrontWindow() As \"" + work + "before.png\" Type \"PNG\"");
     const std::string picture = ReadTextFile(work + "before.png");
     ASSERT_FALSE(picture.empty());
-    for (const Case& c : cases) {
+    for (const AnswerCase& c : cases) {
         ASSERT_TRUE(WriteTextFile(server_->Folder() + "/canned.xml", c.answer));
         ASSERT_TRUE(WriteTextFile(work + "parcels.xml", ParcelsDescription(*server_, "canned")));
         const BusAnswer refreshed = s.Do("WFS Refresh Table P");
