@@ -514,8 +514,8 @@ std::string ParcelsAnswer(const std::string& last) {
 }
 
 // A refresh whose answer cannot become the table's rows and objects leaves
-// the table whole: rows, objects, the map that shows it and its picture; a
-// good refresh after it works. Both answers fail after two features were
+// the table whole: rows, objects, the map and the browser that show it, and
+// the map's picture; a good refresh after it works. Both answers fail after two features were
 // stored: one goes on with a line of more nodes than an object of the table
 // can have, which the server's answer as such does not show; the other
 // breaks off.
@@ -541,22 +541,25 @@ TEST_F(WfsTables, ARefreshThatFailsLeavesTheTableAndItsMapAsTheyWere) {
         const BusAnswer a = s.Do(statement);
         EXPECT_TRUE(a.ok) << statement << "\n" << a.Describe();
     };
-    // Rows, objects' nodes and layers of the table and its map.
-    auto state = [&s, &done]() {
+    // Rows, objects' nodes and layers of the table, its map and its browser.
+    std::string map, browser;
+    auto state = [&]() {
         done("Select Count(*), Sum(ObjectInfo(obj, 20)) From P Into Counted NoSelect");
         done("Fetch First From Counted");
         return s
-            .Eval(
-                "Counted.Col1 + \" \" + Counted.Col2 + \" \" + TableInfo(P, 8) + \" \" + "
-                "MapperInfo(FrontWindow(), 9)")
+            .Eval("Counted.Col1 + \" \" + Counted.Col2 + \" \" + TableInfo(P, 8) + \" \" + MapperInfo(" +
+                  map + ", 9) + \" \" + WindowInfo(" + browser + ", 10)")
             .Text();
     };
     done("Register Table \"" + work + "parcels.xml\" Type \"WFS\" Into \"" + work + "parcels.TAB\"");
     done("Open Table \"" + work + "parcels.TAB\" As P");
     done("Map From P");
+    map = s.Eval("FrontWindow()").Text();
+    done("Browse * From P");
+    browser = s.Eval("FrontWindow()").Text();
     const std::string before = state();
-    EXPECT_EQ(before, "4 35 4 1");
-    done("Save Window FrontWindow() As \"" + work + "before.png\" Type \"PNG\"");
+    EXPECT_EQ(before, "4 35 4 1 P");
+    done("Save Window " + map + " As \"" + work + "before.png\" Type \"PNG\"");
     const std::string picture = ReadTextFile(work + "before.png");
     ASSERT_FALSE(picture.empty());
     for (const AnswerCase& c : cases) {
@@ -568,7 +571,7 @@ TEST_F(WfsTables, ARefreshThatFailsLeavesTheTableAndItsMapAsTheyWere) {
         EXPECT_TRUE(TextHas(refreshed.errorText, "The WFS table P could not be refreshed"))
             << c.name << refreshed.Describe();
         EXPECT_EQ(state(), before) << c.name;
-        done("Save Window FrontWindow() As \"" + work + "failed.png\" Type \"PNG\"");
+        done("Save Window " + map + " As \"" + work + "failed.png\" Type \"PNG\"");
         EXPECT_TRUE(ReadTextFile(work + "failed.png") == picture) << c.name;
         // Nothing of the spare table stays beside it.
         for (const auto& entry : std::filesystem::directory_iterator(o.workDir))
@@ -577,11 +580,11 @@ TEST_F(WfsTables, ARefreshThatFailsLeavesTheTableAndItsMapAsTheyWere) {
     // The server answers well again: the refresh takes its features.
     ASSERT_TRUE(WriteTextFile(server_->Folder() + "/canned.xml", whole));
     done("WFS Refresh Table P");
-    EXPECT_EQ(state(), "2 10 2 1");
+    EXPECT_EQ(state(), "2 10 2 1 P");
     ASSERT_TRUE(WriteTextFile(work + "parcels.xml", ParcelsDescription(*server_)));
     done("WFS Refresh Table P");
     EXPECT_EQ(state(), before);
-    done("Save Window FrontWindow() As \"" + work + "after.png\" Type \"PNG\"");
+    done("Save Window " + map + " As \"" + work + "after.png\" Type \"PNG\"");
     EXPECT_TRUE(ReadTextFile(work + "after.png") == picture);
     s.Finish();
 }
