@@ -515,10 +515,10 @@ std::string ParcelsAnswer(const std::string& last) {
 
 // A refresh whose answer cannot become the table's rows and objects leaves
 // the table whole: rows, objects, the map and the browser that show it, and
-// the map's picture; a good refresh after it works. Both answers fail after two features were
-// stored: one goes on with a line of more nodes than an object of the table
-// can have, which the server's answer as such does not show; the other
-// breaks off.
+// the map's picture; a good refresh after it works. Both answers fail after
+// two features were stored: one goes on with a line of more nodes than an
+// object of the table can have, which the server's answer as such does not
+// show; the other breaks off.
 TEST_F(WfsTables, ARefreshThatFailsLeavesTheTableAndItsMapAsTheyWere) {
     ORV_REQUIRE_BUS_TOOLS();
     // A line of more nodes than a map file holds for one object.
