@@ -92,16 +92,7 @@ void AlterSetType(RestructureColumn* c, const ColumnTypeSpec& spec) {
 bool AlterPlan(const BaseTableRec* b, const char* alias, const AlterClauses& c,
                std::vector<RestructureColumn>* out) {
     std::vector<RestructureColumn>& list = *out;
-    for (int i = 0; i < b->columnCount; ++i) {
-        const ColumnDesc& d = b->columns[i];
-        RestructureColumn r{};
-        StrCopyBounded(r.name, d.name, sizeof r.name);
-        r.type = d.cell.type;
-        r.width = d.cell.type == kColChar || d.cell.type == kColDecimal ? d.width : 0;
-        r.decimals = d.cell.type == kColDecimal ? d.decimals : 0;
-        r.from = i;
-        list.push_back(r);
-    }
+    RestructureKeptColumns(b, &list);
     auto missing = [&](const std::string& name) {
         ReportError(kSevError, kMsgNoSuchColumn, name.c_str(), alias);
         return false;

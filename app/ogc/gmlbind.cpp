@@ -294,6 +294,11 @@ const char* WfsErrorText() {
     return gGml.wfsErrors;
 }
 
+std::string WfsLibraryErrors() {
+    WfsCollectErrors(0);
+    return WfsErrorText();
+}
+
 MessageId GmlErrorMessageId(int report, int code, int wfs) {
     for (const GmlFamily& f : kFamilies) {
         if (code >= f.first && code < f.first + f.count) {

@@ -6,6 +6,7 @@
 // unloaded, and every operation here then fails quietly (its caller reports
 // in its own words); the next use tries the whole binding again.
 #include <cstdint>
+#include <string>
 
 #include "core/types.h"
 #include "gmlbridge/gmlbridge.h"
@@ -39,6 +40,9 @@ bool WmsCollectErrors(int report);
 bool WfsCollectErrors(int report);
 const char* WmsErrorText();
 const char* WfsErrorText();
+// The WFS library's errors of the run so far, drained, as one text (empty
+// when it had none).
+std::string WfsLibraryErrors();
 // The program's message for an error code of the library.
 MessageId GmlErrorMessageId(int report, int code, int wfs);
 void WmsErrorCollectText(int& code, const char*& insert0, unsigned& length0, const char*& insert1,

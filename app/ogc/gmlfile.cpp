@@ -168,22 +168,16 @@ Flag16 ImportStep(ProgressTask* task) {
     return 0;
 }
 
-// The library's error texts of the run, as one text.
-std::string LibraryErrors() {
-    WfsCollectErrors(0);
-    return WfsErrorText();
-}
-
 }  // namespace
 
 std::string GmlNotImportedText(const char* source) {
-    const std::string errors = LibraryErrors();
+    const std::string errors = WfsLibraryErrors();
     if (errors.empty()) return MessageFill(LoadResString(kMsgGmlNotProduct), {source});
     return MessageFill(LoadResString(kMsgGmlImportFailed), {source, errors.c_str()});
 }
 
 void GmlReportNotImported(const char* source) {
-    const std::string errors = LibraryErrors();
+    const std::string errors = WfsLibraryErrors();
     if (errors.empty())
         ReportError(kSevError, kMsgGmlNotProduct, source);
     else
@@ -231,7 +225,7 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
     const int count = import->GetTables(&names);
     std::string layer = rq.layer;
     if (count <= 0) {
-        const std::string errors = LibraryErrors();
+        const std::string errors = WfsLibraryErrors();
         if (!errors.empty())
             ReportError(kSevError, kMsgGmlImportFailed, src, errors.c_str());
         else
@@ -310,7 +304,7 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
     task.data = &run;
     task.step = ImportStep;
     ProgressRun(&task);
-    const std::string errors = LibraryErrors();
+    const std::string errors = WfsLibraryErrors();
     if (host.cancelled) {
         ReportError(kSevError, kMsgGmlImportStopped, src);
         return 0;

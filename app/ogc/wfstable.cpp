@@ -4,8 +4,9 @@
 // feature type's columns, measures the longest text of each text column in a
 // first pass over the answer, and fills a spare table that takes its name
 // only when the whole answer was read. A refresh fetches the features again
-// and, once a first pass has read the whole answer, rewrites the open table's
-// rows and objects in place: its windows keep it and are told it changed.
+// into a spare table of the open table's columns and map, whose files then
+// take the place of the table's: the table stays open, its windows keep it
+// and are told it changed; a refresh that fails leaves it as it was.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/predicates.h"
+#include "tables/savecopy.h"
 #include "tables/shapefile.h"
 #include "tables/sparetable.h"
 #include "tables/tabfile.h"
@@ -84,12 +86,6 @@ struct WfsRecordHold {
         TableWfsRecordFree(&record);
     }
 };
-
-// The library's error texts of the run, as one text.
-std::string WfsLibraryErrors() {
-    WfsCollectErrors(0);
-    return WfsErrorText();
-}
 
 // The program's coordinate system of the description's "orvane:coordsys" text.
 bool WfsDescriptionCoordSys(WFSGetFeatureXml* document, CoordSysRec* cs) {
@@ -297,12 +293,20 @@ Flag16 WfsImportFeatures(BaseTableRec* base, TableWfsRecord* record, std::vector
     const std::string errors = WfsLibraryErrors();
     if (reader.cancelled) {
         ErrClear();
-        ReportError(kSevError, kMsgWfsTableStopped, table);
+        if (failure == kMsgWfsTableFailed)
+            ReportError(kSevError, kMsgWfsTableStopped, table);
+        else
+            ReportError(kSevError, failure, table, LoadResString(kMsgWfsReadingStopped));
         return 0;
     }
     if (!run.read || !reader.ok || !reader.ended) {
-        if (ErrCount() == 0)
-            ReportError(kSevError, failure, table, errors.empty() ? "the server's answer" : errors.c_str());
+        // What went wrong on the way (an object too large, a file not written)
+        // stands before a refresh's own message.
+        const char* why = !errors.empty()   ? errors.c_str()
+                          : ErrCount() == 0 ? "the server's answer"
+                                            : LoadResString(kMsgWfsRefreshKept);
+        if (ErrCount() == 0 || failure == kMsgWfsTableNotRefreshed)
+            ReportError(kSevError, failure, table, why);
         return 0;
     }
     return 1;
@@ -423,6 +427,22 @@ Flag16 WfsRegisterFill(const WfsRegisterFillRequest& rq, TableWfsRecord** record
     return SpareTablePlace(&work, 0, rq.definition);
 }
 
+// An empty spare table of the open table's columns, format and map, which
+// a refresh fills; null after a report.
+TableRec* WfsRefreshSpare(TableRec* t, SpareTable* work) {
+    std::vector<RestructureColumn> same;
+    RestructureKeptColumns(t->bases[0], &same);
+    return TableCreateRestructuredCopy(same.data(), static_cast<int>(same.size()), t, work);
+}
+
+// A refresh that failed: the table keeps what it had, which the message says
+// after what went wrong; 0.
+Flag16 WfsNotRefreshed(const TableRec* t) {
+    if (!ErrIsQueued(kMsgWfsTableNotRefreshed))
+        ReportError(kSevError, kMsgWfsTableNotRefreshed, t->alias, LoadResString(kMsgWfsRefreshKept));
+    return 0;
+}
+
 }  // namespace
 
 Flag16 WfsRegisterTable(const char* description, const char* definition, const ShapefileTableSpec* options,
@@ -492,39 +512,24 @@ Flag16 WfsRefreshTable(const char* name) {
         ReportError(kSevError, kMsgWfsTableNotRefreshed, t->alias, LoadResString(kMsgWfsColumnsChanged));
         return 0;
     }
-    // The whole answer is read once before the table lets go of its rows.
-    const GmlObjectMaking none{};
-    if (!WfsImportFeatures(nullptr, record, &columns, none, size, t->alias, kMsgWfsTableNotRefreshed))
-        return 0;
-
-    // The rows and objects go, and the new ones come in, in the same system.
-    const bool mapped = b->mapPart.storageKind != 0;
-    const CoordSysRec cs = b->mapPart.coordsys;
-    const std::uint8_t bits = t->readOnlyBits, readOnly = b->readOnly;
-    t->readOnlyBits = 0;
-    b->readOnly = 0;
-    DriverBlock block = b->file.block;
-    const FileHandle data = b->file.data;
-    bool ok = BaseFileCreate(b->definition, nullptr, DriverFileKind(b->file.driverType), 0, &b->file,
-                             b->file.driverType, b->columnCount, b->columns, &block, data) != 0;
-    if (ok) BaseFileClose(&b->file);
-    if (ok && mapped) {
-        // A new empty map file in the same system, the table mappable all the
-        // while, so that the windows keep their layers of it.
-        b->mapPart.flags |= kMapPartDeleteFiles;
-        MapPartTeardown(&b->mapPart);
-        ok = MapPartInit(&b->mapPart, kStorageMapFile, b, -1, &cs, 0, 1) != 0;
-        if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgCannotChange, t->alias);
-    }
+    // The features go into a spare table of the table's columns and map, in
+    // the same system; only once all of them are in do its files take the
+    // place of the table's. Until then the table keeps its rows and objects.
+    SpareTable work;
+    TableRec* spare = WfsRefreshSpare(t, &work);
+    if (!spare) return WfsNotRefreshed(t);
+    BaseTableRec* s = spare->bases[0];
     WfsObjectGrids grids;
     const ShapefileTableSpec defaults = WfsDefaults(record);
-    if (ok) {
-        const GmlObjectMaking making = WfsMaking(record, &grids, &b->mapPart.coordsys, &defaults);
-        ok = WfsImportFeatures(b, record, &columns, making, size, t->alias, kMsgWfsTableNotRefreshed) != 0;
-    }
-    t->readOnlyBits = bits;
-    b->readOnly = readOnly;
+    const GmlObjectMaking making = WfsMaking(record, &grids, &s->mapPart.coordsys, &defaults);
+    if (!WfsImportFeatures(s, record, &columns, making, size, t->alias, kMsgWfsTableNotRefreshed))
+        return WfsNotRefreshed(t);
+    // The versions its new objects ask for.
+    b->version = std::max(b->version, s->version);
+    b->readEntireVersion = std::max(b->readEntireVersion, s->readEntireVersion);
+    b->editVersion = std::max(b->editVersion, s->editVersion);
+    if (!SpareTablePlaceUnder(&work, b)) return WfsNotRefreshed(t);
     t->currentRow = 0;
-    if (mapped || ok) NotifyTableChanged(t, nullptr, nullptr, nullptr, 0);
-    return ok ? 1 : 0;
+    NotifyTableChanged(t, nullptr, nullptr, nullptr, 0);
+    return 1;
 }

@@ -562,6 +562,19 @@ Flag16 RestructureReopen(const char* definition, const char* alias, int hidden) 
 
 }  // namespace
 
+void RestructureKeptColumns(const BaseTableRec* b, std::vector<RestructureColumn>* out) {
+    for (int i = 0; i < b->columnCount; ++i) {
+        const ColumnDesc& d = b->columns[i];
+        RestructureColumn r{};
+        StrCopyBounded(r.name, d.name, sizeof r.name);
+        r.type = d.cell.type;
+        r.width = d.cell.type == kColChar || d.cell.type == kColDecimal ? d.width : 0;
+        r.decimals = d.cell.type == kColDecimal ? d.decimals : 0;
+        r.from = i;
+        out->push_back(r);
+    }
+}
+
 TableRec* TableCreateRestructuredCopy(const RestructureColumn* columns, int count, TableRec* old,
                                       SpareTable* work) {
     BaseTableRec* b = old && old->baseCount == 1 ? old->bases[0] : nullptr;

@@ -4,10 +4,12 @@
 // coordinate system, indexes where the source's columns were indexed, and its
 // description and metadata.
 #include <cstdint>
+#include <vector>
 
 #include "coordsys/coordsys.h"
 #include "core/types.h"
 
+struct BaseTableRec;
 struct TableRec;
 union DriverBlock;
 
@@ -40,6 +42,10 @@ struct RestructureColumn {
     std::uint8_t decimals;
     int from;
 };
+
+// Appends the columns of a base table as they stand, each from itself (a
+// width for text and decimal columns, decimals for decimal ones).
+void RestructureKeptColumns(const BaseTableRec* b, std::vector<RestructureColumn>* out);
 
 struct SpareTable;
 // Creates, beside the open base table old, an empty table of the listed

@@ -7,6 +7,7 @@
 #include "core/strings.h"
 #include "res/msgids.h"
 #include "tables/driverops.h"
+#include "tables/mappart.h"
 #include "tables/rowedit.h"
 #include "tables/tabledriver.h"
 #include "tables/tablemaint.h"
@@ -144,6 +145,54 @@ Flag16 SpareTablePlace(SpareTable* t, int dataOnly, const char* target) {
     for (int i = 0; i < kTableSetFiles && !dataOnly; ++i) {
         char found[kPathSize];
         if (!present[i][0] && PathFindCase(t->finals[i], found, sizeof found)) PathRemove(found);
+    }
+    return 1;
+}
+
+Flag16 SpareTablePlaceUnder(SpareTable* t, BaseTableRec* b) {
+    if (t->open) {
+        t->open = false;
+        if (!CloseTableByName(t->alias, 0)) return 0;
+    }
+    MapPartStorage* st = b->mapPart.storageKind == kStorageMapFile ? MapPartStorageOf(&b->mapPart) : nullptr;
+    // The data, map and id files the table reads, each with the spare's of its kind.
+    const FileHandle own[3] = {b->file.data, st ? st->map.file : 0, st ? b->mapPart.idFile : 0};
+    char present[3][kPathSize] = {}, target[3][kPathSize] = {};
+    const char* from[3];
+    const char* to[3];
+    // Its index would name the old rows.
+    bool ok = b->file.useCount == 0 && !b->indexFile;
+    for (int i = 0; i < 3 && ok; ++i) {
+        const bool spare = PathFindCase(t->spare[i + 1], present[i], kPathSize) != 0;
+        const bool held = own[i] > 0 && FileGetPath(own[i], target[i]) && target[i][0];
+        // A file held open (a scan, a link) would go on reading the old one.
+        ok = spare == held && (!held || FileGetOpenCount(own[i]) == 0);
+        if (!spare) present[i][0] = '\0';
+        from[i] = present[i];
+        to[i] = target[i];
+    }
+    // What the table wrote or read of its files goes with them.
+    for (int i = 0; i < 3 && ok; ++i)
+        if (own[i] > 0) ok = CacheDropFile(own[i]) && FileCloseIfOpen(own[i]) >= 0;
+    if (!ok) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgCannotChange, b->alias);
+        return 0;
+    }
+    char definition[kPathSize] = {};
+    if (b->definition > 0) FileGetPath(b->definition, definition);
+    if (!TableFilesPlace(from, to, 3, definition[0] ? definition : b->alias)) return 0;
+    // The new files read as an opening reads them: the row count, the map's header.
+    if (!BaseFileOpen(b, &b->file, kFileAccessRead)) return 0;
+    BaseFileClose(&b->file);
+    if (st) {
+        const auto temporary = static_cast<std::uint16_t>(b->mapPart.flags & kMapPartDeleteFiles);
+        b->mapPart.flags &= ~kMapPartDeleteFiles;
+        MapPartTeardown(&b->mapPart);
+        if (!MapPartInitOpen(&b->mapPart, kStorageMapFile, b, 1)) {
+            if (ErrCount() == 0) ReportError(kSevError, kMsgCannotChange, b->alias);
+            return 0;
+        }
+        b->mapPart.flags |= temporary;
     }
     return 1;
 }

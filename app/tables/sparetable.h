@@ -40,3 +40,10 @@ Flag16 SpareTableBeginInPlace(SpareTable* t, const char* definition, int driverT
 TableRec* SpareTableCreate(SpareTable* t, BaseTableRec* b);
 // Closes the table and gives its files their final names; 0 after a report.
 Flag16 SpareTablePlace(SpareTable* t, int dataOnly, const char* target);
+// Closes the table (made with the columns, format and map kind of the open
+// base table b) and puts its data, map and id files in the place of those b
+// reads, which then reads the new ones: b stays open under its alias, with
+// its definition, and its windows keep it. 0 after a report: b keeps its own
+// files when they could not move (or it holds them open), else the new ones
+// could not be read.
+Flag16 SpareTablePlaceUnder(SpareTable* t, BaseTableRec* b);

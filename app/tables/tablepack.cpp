@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/strings.h"
 #include "res/msgids.h"
 #include "tables/mappart.h"
 #include "tables/savecopy.h"
@@ -33,16 +32,8 @@ Flag16 TableRebuildData(const char* alias, const PackRequest* request) {
         return 0;
     }
     // The same columns, each from itself.
-    std::vector<RestructureColumn> same(static_cast<std::size_t>(b->columnCount));
-    for (int i = 0; i < b->columnCount; ++i) {
-        const ColumnDesc& d = b->columns[i];
-        RestructureColumn& c = same[static_cast<std::size_t>(i)];
-        StrCopyBounded(c.name, d.name, sizeof c.name);
-        c.type = d.cell.type;
-        c.width = d.width;
-        c.decimals = d.decimals;
-        c.from = i;
-    }
+    std::vector<RestructureColumn> same;
+    RestructureKeptColumns(b, &same);
     return TableRestructure(alias, same.data(), b->columnCount);
 }
 

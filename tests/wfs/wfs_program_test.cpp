@@ -1,7 +1,8 @@
 // WFS tables through statement files: a WFS table description registered as
 // a table gets the server's features as rows and objects, with a filter
 // exactly the rows OWSLib's GetFeature with the same filter gives; a server
-// that refuses or an answer that is no feature collection leaves no table.
+// that refuses or an answer that is no feature collection leaves no table; a
+// refresh that fails leaves the table and its map as they were.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -360,12 +361,15 @@ TEST_F(WfsTables, ARefreshKeepsTheTableInTheMapThatShowsIt) {
     EXPECT_EQ(r.out, "layers 2\nlayers 2 rows 4\nPlain 3\n") << r.Describe();
 }
 
+// An answer of the test server, and the words that say why it fails.
+struct AnswerCase {
+    const char* name;
+    std::string answer;
+    const char* why;
+};
+
 TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {
-    struct Case {
-        const char* name;
-        std::string answer;
-        const char* why;
-    } cases[] = {
+    AnswerCase cases[] = {
         {"truncated",
          "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
          "xmlns:gml=\"http://www.opengis.net/gml\" xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\">"
@@ -402,7 +406,7 @@ TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {
         "xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\"><ms:parcels>";
     for (int i = 0; i < 100000; ++i) deep += "<ms:NAME>";
     cases[3].answer = deep;
-    for (const Case& c : cases) {
+    for (const AnswerCase& c : cases) {
         ASSERT_TRUE(WriteTextFile(server_->Folder() + "/canned.xml", c.answer));
         RunOptions o;
         PrepareRunFolders(&o);
@@ -487,6 +491,101 @@ TEST_F(WfsTables, AnAnswerThatNeverEndsLeavesNothingOnTheDisk) {
     // The server sent a megabyte and more: none of it stays.
     EXPECT_LT(FolderBytes(temporary), 256 * 1024);
     EXPECT_TRUE(s.Eval("1 + 1").ok);
+    s.Finish();
+}
+
+// An answer of the parcels: two plain features, then, when `last` is
+// given, one with that geometry.
+std::string ParcelsAnswer(const std::string& last) {
+    auto feature = [](const char* name, const std::string& geometry) {
+        return std::string("<gml:featureMember><ms:parcels><ms:msGeometry>") + geometry +
+               "</ms:msGeometry><ms:NAME>" + name +
+               "</ms:NAME><ms:CODE>1</ms:CODE></ms:parcels></gml:featureMember>";
+    };
+    const std::string square =
+        "<gml:Polygon><gml:outerBoundaryIs><gml:LinearRing><gml:coordinates>0,40 0,41 1,41 1,40 0,40"
+        "</gml:coordinates></gml:LinearRing></gml:outerBoundaryIs></gml:Polygon>";
+    std::string answer =
+        "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
+        "xmlns:gml=\"http://www.opengis.net/gml\" xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\">" +
+        feature("one", square) + feature("two", square);
+    if (!last.empty()) answer += feature("three", last);
+    return answer + "</wfs:FeatureCollection>";
+}
+
+// A refresh whose answer cannot become the table's rows and objects leaves
+// the table whole: rows, objects, the map and the browser that show it, and
+// the map's picture; a good refresh after it works. Both answers fail after
+// two features were stored: one goes on with a line of more nodes than an
+// object of the table can have, which the server's answer as such does not
+// show; the other breaks off.
+TEST_F(WfsTables, ARefreshThatFailsLeavesTheTableAndItsMapAsTheyWere) {
+    ORV_REQUIRE_BUS_TOOLS();
+    // A line of more nodes than a map file holds for one object.
+    std::string nodes;
+    for (int i = 0; i < 1048600; ++i) nodes += i % 2 ? "1,51 " : "0,50 ";
+    const std::string whole = ParcelsAnswer("");
+    AnswerCase cases[] = {
+        {"too many nodes",
+         ParcelsAnswer("<gml:LineString><gml:coordinates>" + nodes + "</gml:coordinates></gml:LineString>"),
+         "The polyline is too large"},
+        {"broken off", whole.substr(0, whole.size() - 30), "line 1"},
+    };
+    RunOptions o;
+    ASSERT_TRUE(PrepareParcels(*server_, &o));
+    const std::string work = o.workDir + "/";
+    AutomationSession s(o);
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    auto done = [&s](const std::string& statement) {
+        const BusAnswer a = s.Do(statement);
+        EXPECT_TRUE(a.ok) << statement << "\n" << a.Describe();
+    };
+    // Rows, objects' nodes and layers of the table, its map and its browser.
+    std::string map, browser;
+    auto state = [&]() {
+        done("Select Count(*), Sum(ObjectInfo(obj, 20)) From P Into Counted NoSelect");
+        done("Fetch First From Counted");
+        return s
+            .Eval("Counted.Col1 + \" \" + Counted.Col2 + \" \" + TableInfo(P, 8) + \" \" + MapperInfo(" +
+                  map + ", 9) + \" \" + WindowInfo(" + browser + ", 10)")
+            .Text();
+    };
+    done("Register Table \"" + work + "parcels.xml\" Type \"WFS\" Into \"" + work + "parcels.TAB\"");
+    done("Open Table \"" + work + "parcels.TAB\" As P");
+    done("Map From P");
+    map = s.Eval("FrontWindow()").Text();
+    done("Browse * From P");
+    browser = s.Eval("FrontWindow()").Text();
+    const std::string before = state();
+    EXPECT_EQ(before, "4 35 4 1 P");
+    done("Save Window " + map + " As \"" + work + "before.png\" Type \"PNG\"");
+    const std::string picture = ReadTextFile(work + "before.png");
+    ASSERT_FALSE(picture.empty());
+    for (const AnswerCase& c : cases) {
+        ASSERT_TRUE(WriteTextFile(server_->Folder() + "/canned.xml", c.answer));
+        ASSERT_TRUE(WriteTextFile(work + "parcels.xml", ParcelsDescription(*server_, "canned")));
+        const BusAnswer refreshed = s.Do("WFS Refresh Table P");
+        EXPECT_FALSE(refreshed.ok) << c.name;
+        EXPECT_TRUE(TextHas(refreshed.errorText, c.why)) << c.name << refreshed.Describe();
+        EXPECT_TRUE(TextHas(refreshed.errorText, "The WFS table P could not be refreshed"))
+            << c.name << refreshed.Describe();
+        EXPECT_EQ(state(), before) << c.name;
+        done("Save Window " + map + " As \"" + work + "failed.png\" Type \"PNG\"");
+        EXPECT_TRUE(ReadTextFile(work + "failed.png") == picture) << c.name;
+        // Nothing of the spare table stays beside it.
+        for (const auto& entry : std::filesystem::directory_iterator(o.workDir))
+            EXPECT_FALSE(TextHas(entry.path().filename().string(), "~")) << c.name << " " << entry.path();
+    }
+    // The server answers well again: the refresh takes its features.
+    ASSERT_TRUE(WriteTextFile(server_->Folder() + "/canned.xml", whole));
+    done("WFS Refresh Table P");
+    EXPECT_EQ(state(), "2 10 2 1 P");
+    ASSERT_TRUE(WriteTextFile(work + "parcels.xml", ParcelsDescription(*server_)));
+    done("WFS Refresh Table P");
+    EXPECT_EQ(state(), before);
+    done("Save Window " + map + " As \"" + work + "after.png\" Type \"PNG\"");
+    EXPECT_TRUE(ReadTextFile(work + "after.png") == picture);
     s.Finish();
 }
 
