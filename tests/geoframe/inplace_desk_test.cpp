@@ -174,9 +174,7 @@ TEST(GeoframeInPlace, EndingInPlaceEditingShowsTheMapAsItWasLeft) {
         ASSERT_FALSE(frame.Empty()) << e.bus.Log();
         before = e.desk.WaitForStill(frame, 300, 20000);
     }
-    e.desk.CloseWindow(m.window.id);
-    ASSERT_TRUE(m.container.WaitExit(ScaledMs(30000))) << e.Errors("host");
-    EXPECT_TRUE(e.NoServersLeft(30000)) << e.bus.Log();
+    EXPECT_TRUE(e.CloseContainer(&m.container, m.window)) << e.Errors("host") << e.bus.Log();
 }
 
 TEST(GeoframeInPlace, TheInfoWindowShowsInsideTheContainerAndGoesWithTheObject) {
