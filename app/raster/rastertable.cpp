@@ -739,8 +739,12 @@ Flag16 RasterTableReopen(const char* file, const char* alias, int registerAgain)
     if (registerAgain) {
         if (!RasterRegisterCore(part->image, &part->def, table, nullptr, nullptr, 1, nullptr, 0, nullptr))
             return 0;
-        // The definition places the new picture.
-        if (!SaveDefinition(BaseTableOf(table))) return 0;
+        // The new picture is placed (and drawn) by its own registration, as
+        // when it was registered first; its definition keeps it.
+        BaseTableRec* base = BaseTableOf(table);
+        RasterDefFit(&part->def);
+        MapPartOfPicture(base, part);
+        if (!SaveDefinition(base)) return 0;
     }
     // Last, so that the windows that show the table draw it as it stands now.
     if (RasterGetHooks()->notifyTable) RasterGetHooks()->notifyTable(table);

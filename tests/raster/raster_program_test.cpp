@@ -375,16 +375,24 @@ std::vector<std::string> DefinitionPoints(const std::string& path) {
 }
 
 // Made again of another cell size under its open (and shown) table, a grid is
-// placed by its definition as one made afresh, which keeps how it was made.
+// drawn and placed by its definition as one made afresh, which keeps how it was made.
 TEST(GridCreation, AGridMadeAgainUnderItsOpenTableKeepsItsNewPlace) {
     ORV_REQUIRE_RASTERS(fx);
+    const std::string view = std::string("Set Window FrontWindow() Width 4 Height 2 Units \"in\"\nSet ") +
+                             kUtm + "\nSet Map Center (501000, 4999000) Zoom 4000 Units \"m\"\n";
     RasterRun run = RunIn(
-        fx, PointsTable() + CreateGrid("idw", "2") + "Map From made\n" + CreateGrid("idw", "4", "250") +
-                "Close Table made\n" + CreateGrid("idw", "4", "250", "fresh.tif") + "Close Table fresh\n" +
+        fx, PointsTable() + CreateGrid("idw", "2") + "Map From made\n" + view +
+                CreateGrid("idw", "4", "250") + SaveFront("remade.png") + "Close Table made\n" +
+                CreateGrid("idw", "4", "250", "fresh.tif") + "Close Table fresh\n" +
                 CreateGrid("idw", "4", "100", "plain.tif") + "Close Table plain\n" +
-                "Open Table \"made.tab\" As Again\n"
+                "Open Table \"made.tab\" As Again\nMap From Again\n" + view + SaveFront("reopened.png") +
                 "Print \"how \" + GetMetadata$(Again, \"\\Interpolator\\Parameter\\Exponent\")\n");
     ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+    Image remade, reopened;
+    ASSERT_TRUE(remade.LoadPng(run.Dir() + "/remade.png"));
+    ASSERT_TRUE(reopened.LoadPng(run.Dir() + "/reopened.png"));
+    EXPECT_LT(CountDiffering(remade, reopened, {}, 8), remade.width * remade.height / 100)
+        << "the map draws the new grid where its old one lay";
     EXPECT_TRUE(Has(run.result.out, "how 4\n")) << run.result.Describe();
     const std::vector<std::string> made = DefinitionPoints(run.Dir() + "/made.TAB"),
                                    fresh = DefinitionPoints(run.Dir() + "/fresh.TAB"),
