@@ -103,37 +103,42 @@ EmbedServerItem* CGeoframeDoc::OnGetEmbeddedItem() {
     return new CGeoframeSrvrItem(this);
 }
 
+void CGeoframeDoc::SetInPlaceState(int state) {
+    inPlaceState_ = state;
+    if (InUsersHand()) ++handTurns_;
+}
+
 EmbedFrame* CGeoframeDoc::CreateInPlaceFrame(std::uint32_t parent) {
-    inPlaceState_ = 2;
+    SetInPlaceState(2);
     return BaseCreateInPlaceFrame(parent);
 }
 
 void CGeoframeDoc::DestroyInPlaceFrame(EmbedFrame* frame) {
-    inPlaceState_ = 0;
+    SetInPlaceState(0);
     BaseDestroyInPlaceFrame(frame);
 }
 
 void CGeoframeDoc::OnDeactivate() {
     CGeoframeApp::App()->BeginWaitCursorPlain();
-    inPlaceState_ = 1;
+    SetInPlaceState(1);
     BaseDeactivate();
     CGeoframeApp::App()->EndWaitCursorPlain();
 }
 
 void CGeoframeDoc::OnDeactivateUI(bool undoable) {
     CGeoframeApp::App()->BeginWaitCursorPlain();
-    inPlaceState_ = 3;
+    SetInPlaceState(3);
     theHost.Do("Close Window Info");
     if (needsUpdate) UpdateAllItems();
     BaseDeactivateUI(undoable);
-    inPlaceState_ = 1;
+    SetInPlaceState(1);
     zoomValid = false;
     CGeoframeApp::App()->EndWaitCursorPlain();
 }
 
 void CGeoframeDoc::OnFrameWindowActivate(bool activate) {
     CGeoframeApp::App()->BeginWaitCursorPlain();
-    if (activate) inPlaceState_ = 4;
+    if (activate) SetInPlaceState(4);
     CGeoframeApp::App()->EndWaitCursorPlain();
 }
 
@@ -160,8 +165,9 @@ int CGeoframeDoc::SetStatusText(const std::string&) {
 
 int CGeoframeDoc::WindowContentsChanged(std::int32_t windowId) {
     if (!mapPresent) return 0;
+    if (View()) View()->MapPictureStale();
     if (inPlaceState_ == 4 && View()) View()->OnMapContentsChanged(static_cast<std::uint32_t>(windowId));
-    if (inPlaceState_ == 2 || inPlaceState_ == 4) {
+    if (InUsersHand()) {
         needsUpdate = true;
         if (!IsModified()) SetModifiedFlag(true);
     }
@@ -546,7 +552,7 @@ void CGeoframeDoc::OnShowDocument(bool show) {
     CGeoframeApp* app = CGeoframeApp::App();
     app->BeginWaitCursor();
     BaseShowDocument(true);
-    inPlaceState_ = 2;
+    SetInPlaceState(2);
     if (naturalExtent_.cx == 0 && naturalExtent_.cy == 0) SetExtent(EmbedSize{10160, 7620});
     CGeoframeView* view = View();
     if (view && view->Frame()) {
@@ -566,7 +572,7 @@ void CGeoframeDoc::OnShowDocument(bool show) {
         }
         if (!zoomValid) ComputeZoom();
         if (mapPresent) view->PostMessage(CGeoframeApp::MapObjectInsertion(), 2, 0);
-        inPlaceState_ = 4;
+        SetInPlaceState(4);
     }
     app->EndWaitCursor();
 }

@@ -95,8 +95,7 @@ std::string EntityText(const std::string& name) {
 
 // The value of an attribute of a tag's text ("a href=\"301.html\""); empty when none.
 std::string AttributeOf(const std::string& tag, const char* name) {
-    std::string lower = tag;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = HelpLowerCase(tag);
     const std::string key = std::string(name) + "=";
     for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
         if (at > 0 && !std::isspace(static_cast<unsigned char>(lower[at - 1]))) continue;
@@ -208,6 +207,23 @@ Flag16 HelpPageText(const char* html, std::string* title, std::string* text, std
     return 1;
 }
 
+Flag16 HelpReadPage(const char* path, std::string* title, std::string* text, std::string* links) {
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return 0;
+    std::string html;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) html.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? 0 : HelpPageText(html.c_str(), title, text, links);
+}
+
+std::string HelpLowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 namespace {
 
 // The page the program's own help window shows, whose links are read from its folder.
@@ -216,17 +232,8 @@ std::string gOwnWindowPage;
 // Shows a page in the window layer's help viewer: the program's own help
 // window, for a desktop with nothing that shows HTML.
 Flag16 ShowInOwnWindow(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
-    std::string html;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) html.append(buffer, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return 0;
     std::string title, text, links;
-    if (!HelpPageText(html.c_str(), &title, &text, &links)) return 0;
+    if (!HelpReadPage(path, &title, &text, &links)) return 0;
     gOwnWindowPage = path;
     pwl_help_set_follow(HelpFollowLink);
     return pwl_help_show_page(title.empty() ? LoadResString(kStrHelpWindowTitle) : title.c_str(),

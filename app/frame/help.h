@@ -29,6 +29,11 @@ void HelpQuit();
 // paragraph, heading or list item. With links, a line for each line of the
 // text: the target of its first link, empty when it has none. 0 for a null page.
 Flag16 HelpPageText(const char* html, std::string* title, std::string* text, std::string* links = nullptr);
+// A page read from its file (a path in the file system's names) and made
+// into its text as HelpPageText does; 0 when the file cannot be read whole.
+Flag16 HelpReadPage(const char* path, std::string* title, std::string* text, std::string* links = nullptr);
+// A text with its ASCII letters in lower case, as the help compares names and words.
+std::string HelpLowerCase(std::string text);
 // The contents of the main help (1, or the alternative help, 4), or how the help is used (2).
 Flag16 HelpContents(int32_t kind);
 // The folder of the main help's pages; null while help is unavailable.

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstring>
 
 #include "core/fileos.h"
 #include "core/messages.h"
@@ -24,22 +22,10 @@ namespace {
 
 constexpr int kFindWordsId = 5, kFindListId = 8;
 
-struct HelpFindPage {
-    HelpTopicEntry entry;
-    std::string title;  // folded to lower case
-    std::string text;
-};
-
-std::string FindFolded(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::vector<std::string> FindWords(const std::string& text) {
     std::vector<std::string> words;
     std::string word;
-    for (char c : FindFolded(text) + " ") {
+    for (char c : HelpLowerCase(text) + " ") {
         if (std::isspace(static_cast<unsigned char>(c))) {
             if (!word.empty()) words.push_back(word);
             word.clear();
@@ -50,64 +36,18 @@ std::vector<std::string> FindWords(const std::string& text) {
     return words;
 }
 
-bool FindReadFile(const std::string& path, std::string* out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return !failed;
-}
-
 bool FindHtmlName(const std::string& name) {
-    return name.size() > 5 && FindFolded(name.substr(name.size() - 5)) == ".html";
-}
-
-// Every page of the help: the folder's pages (its index is the contents
-// page again), or the one page a program's own help is.
-std::vector<HelpFindPage> FindPages() {
-    std::vector<HelpFindPage> pages;
-    const char* folder = HelpPagesFolder();
-    if (!folder) return pages;
-    std::vector<std::string> paths;
-    struct stat st {};
-    if (stat(folder, &st) == 0 && S_ISREG(st.st_mode)) {
-        paths.push_back(folder);
-    } else {
-        std::vector<std::string> names;
-        auto each = [](const char* name, void* data) -> int {
-            static_cast<std::vector<std::string>*>(data)->push_back(name);
-            return 0;
-        };
-        FileOsGet()->listFolder(folder, each, &names);
-        std::sort(names.begin(), names.end());
-        for (const std::string& n : names)
-            if (FindHtmlName(n) && n != "index.html") paths.push_back(std::string(folder) + "/" + n);
-    }
-    const std::string own = std::string(LoadResString(kStrHelpWindowTitle)) + ": ";
-    for (const std::string& path : paths) {
-        std::string html, title, text;
-        if (!FindReadFile(path, &html) || !HelpPageText(html.c_str(), &title, &text)) continue;
-        if (title.compare(0, own.size(), own) == 0) title.erase(0, own.size());
-        if (title.empty()) continue;
-        HelpFindPage p;
-        p.entry = HelpTopicEntry{title, path};
-        p.title = FindFolded(title);
-        p.text = FindFolded(text);
-        pages.push_back(std::move(p));
-    }
-    return pages;
+    return name.size() > 5 && HelpLowerCase(name.substr(name.size() - 5)) == ".html";
 }
 
 struct HelpFindState {
+    std::vector<HelpFindPage> pages;
     std::vector<HelpTopicEntry> shown;
     std::string chosen;
 };
 
 void FindFill(PwlWindow* w, HelpFindState* f) {
-    f->shown = HelpFindTopics(DialogFieldText(w, kFindWordsId, 256));
+    f->shown = HelpFindTopics(f->pages, DialogFieldText(w, kFindWordsId, 256));
     PwlWindow* list = pwl_ctl_get(w, kFindListId);
     if (!list) return;
     pwl_list_clear(list);
@@ -152,10 +92,46 @@ std::int32_t HelpFindProc(PwlWindow* w, PwlEvent* e) {
 
 }  // namespace
 
-std::vector<HelpTopicEntry> HelpFindTopics(const std::string& words) {
+// Every page of the help: the folder's pages (its index is the contents
+// page again), or the one page a program's own help is.
+std::vector<HelpFindPage> HelpFindPages() {
+    std::vector<HelpFindPage> pages;
+    const char* folder = HelpPagesFolder();
+    if (!folder) return pages;
+    std::vector<std::string> paths;
+    struct stat st {};
+    if (stat(folder, &st) == 0 && S_ISREG(st.st_mode)) {
+        paths.push_back(folder);
+    } else {
+        std::vector<std::string> names;
+        auto each = [](const char* name, void* data) -> int {
+            static_cast<std::vector<std::string>*>(data)->push_back(name);
+            return 0;
+        };
+        FileOsGet()->listFolder(folder, each, &names);
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names)
+            if (FindHtmlName(n) && n != "index.html") paths.push_back(std::string(folder) + "/" + n);
+    }
+    const std::string own = std::string(LoadResString(kStrHelpWindowTitle)) + ": ";
+    for (const std::string& path : paths) {
+        std::string title, text;
+        if (!HelpReadPage(path.c_str(), &title, &text)) continue;
+        if (title.compare(0, own.size(), own) == 0) title.erase(0, own.size());
+        if (title.empty()) continue;
+        HelpFindPage p;
+        p.entry = HelpTopicEntry{title, path};
+        p.title = HelpLowerCase(title);
+        p.text = HelpLowerCase(text);
+        pages.push_back(std::move(p));
+    }
+    return pages;
+}
+
+std::vector<HelpTopicEntry> HelpFindTopics(const std::vector<HelpFindPage>& pages, const std::string& words) {
     const std::vector<std::string> wanted = FindWords(words);
     std::vector<std::pair<int, HelpTopicEntry>> found;
-    for (HelpFindPage& p : FindPages()) {
+    for (const HelpFindPage& p : pages) {
         int inTitle = 0;
         bool all = true;
         for (const std::string& w : wanted) {
@@ -164,7 +140,7 @@ std::vector<HelpTopicEntry> HelpFindTopics(const std::string& words) {
             else if (p.text.find(w) == std::string::npos)
                 all = false;
         }
-        if (all) found.emplace_back(inTitle, std::move(p.entry));
+        if (all) found.emplace_back(inTitle, p.entry);
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first > b.first;
@@ -177,6 +153,7 @@ std::vector<HelpTopicEntry> HelpFindTopics(const std::string& words) {
 
 Flag16 HelpFindDialog(const char* keyword) {
     HelpFindState f;
+    f.pages = HelpFindPages();
     const std::string title = LoadResString(kStrHelpFindTitle), prompt = LoadResString(kStrHelpFindPrompt),
                       topics = LoadResString(kStrHelpFindTopics), show = LoadResString(kStrHelpFindShow),
                       cancel = LoadResString(kStrCancel);

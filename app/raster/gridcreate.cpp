@@ -43,7 +43,6 @@
 #include "kestrel/runtext.h"
 #include "objects/objengine.h"
 #include "raster/gridmeta.h"
-#include "raster/hooks.h"
 #include "raster/namedparams.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterdef.h"
@@ -1040,11 +1039,10 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         StrCopyBounded(wanted, definition, sizeof wanted);
         if (openPath[0] && PathMakeAbsoluteChecked(openPath) && PathMakeAbsoluteChecked(wanted) &&
             std::strcmp(openPath, wanted) == 0) {
-            if (!RasterTableReopen(rq->file.c_str(), openAlias, 1)) return 0;
+            // How the grid was made is written first: the reopen tells the
+            // grid's windows, whose themes read it.
             const Flag16 written = WriteGridMetadata(rq, &writer);
-            // The windows that show the grid draw its new cells.
-            if (RasterGetHooks()->notifyTable) RasterGetHooks()->notifyTable(open);
-            return written;
+            return RasterTableReopen(rq->file.c_str(), openAlias, 1) && written ? 1 : 0;
         }
     }
     PathRemove(definition);

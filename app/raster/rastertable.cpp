@@ -736,8 +736,18 @@ Flag16 RasterTableReopen(const char* file, const char* alias, int registerAgain)
     RasterPartRec* part = RasterPartOf(table);
     if (!part) return 0;
     if (!RasterTableOpen(file, part)) return 0;
-    if (registerAgain)
-        return RasterRegisterCore(part->image, &part->def, table, nullptr, nullptr, 1, nullptr, 0, nullptr);
+    if (registerAgain) {
+        if (!RasterRegisterCore(part->image, &part->def, table, nullptr, nullptr, 1, nullptr, 0, nullptr))
+            return 0;
+        // The new picture is placed (and drawn) by its own registration, as
+        // when it was registered first; its definition keeps it.
+        BaseTableRec* base = BaseTableOf(table);
+        RasterDefFit(&part->def);
+        MapPartOfPicture(base, part);
+        if (!SaveDefinition(base)) return 0;
+    }
+    // Last, so that the windows that show the table draw it as it stands now.
+    if (RasterGetHooks()->notifyTable) RasterGetHooks()->notifyTable(table);
     return 1;
 }
 

@@ -67,7 +67,8 @@ void RasterStylesDone(Flag16 accepted, TableRec* table);
 // being registered is the first member of its part).
 RasterPartRec* RasterPartOfDef(RasterDefRec* def);
 // Opens the raster part of an open grid table again from its file (after
-// the file changed), registering it again when asked.
+// the file changed), registering it again when asked (the definition keeps
+// the new registration); then tells the windows that show the table.
 Flag16 RasterTableReopen(const char* file, const char* alias, int registerAgain);
 
 // A WMS part's services (raster kind 2): its layers' bounds in its

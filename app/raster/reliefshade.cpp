@@ -18,7 +18,6 @@
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "raster/hooks.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterdisplay.h"
 #include "raster/rastertable.h"
@@ -216,7 +215,5 @@ Flag16 ReliefShadeStatement() {
     }
     // The table keeps how its shading was made, for the grid's theme and dialogs.
     if (!ReliefShadeWriteMetadata(&s, table)) return 0;
-    if (!RasterTableReopen(path.c_str(), base->alias, 0)) return 0;
-    if (RasterGetHooks()->notifyTable) RasterGetHooks()->notifyTable(table);
-    return 1;
+    return RasterTableReopen(path.c_str(), base->alias, 0);
 }

@@ -127,6 +127,56 @@ TEST(GeoframeInPlace, TheTownsShowInPlaceTheToolsWorkAndTheSavedDocumentComesBac
     EXPECT_TRUE(e.NoServersLeft(30000)) << e.bus.Log();
 }
 
+// Each time in-place editing ends, the object shows the map as it was left:
+// zoomed in the first session, and further in the second.
+TEST(GeoframeInPlace, EndingInPlaceEditingShowsTheMapAsItWasLeft) {
+    ORV_REQUIRE_DESK_BUS_TOOLS();
+    EmbedDesk e;
+    std::string why, maps;
+    ASSERT_TRUE(e.StartWithMaps(&maps, &why)) << why;
+    ActiveMap m;
+    ASSERT_TRUE(m.OpenWithTowns(e, e.Folder() + "/left.stg", maps, &why)) << why;
+    Rect frame = m.frame;
+    Image before = e.desk.WaitForStill(frame, 300, 20000);
+    for (int session = 0; session < 2; ++session) {
+        const std::string at = "session " + std::to_string(session) + "\n";
+        // Tools > Zoom In (it stays chosen for the second session) and a click
+        // on the map, clicked again when it did not zoom.
+        if (session == 0) {
+            ASSERT_TRUE(e.ChooseTool(m.window.id, "i", frame.CenterX(), frame.CenterY()));
+        }
+        Image zoomed;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            e.desk.Click(frame.CenterX(), frame.CenterY());
+            zoomed = e.desk.WaitForPicture(
+                frame, [&](const Image& i) { return CountDiffering(before, i, {}, 16) > 200; }, 10000);
+            if (CountDiffering(before, zoomed, {}, 16) > 200) break;
+        }
+        ASSERT_GT(CountDiffering(before, zoomed, {}, 16), 200) << at << e.bus.Log();
+        zoomed = e.desk.WaitForStill(frame, 300, 20000);
+        // A click beside the object ends editing: its picture is the map as left.
+        const Rect area = e.DocumentArea(m.window.id);
+        e.desk.Click(area.x + area.w - 20, area.y + 20);
+        ASSERT_TRUE(WaitUntil([&] { return e.ObjectFrame(m.window.id).Empty(); }, 30000))
+            << at << e.bus.Log();
+        const Rect inside{3, 3, frame.w - 6, frame.h - 6};
+        const long few = inside.w * inside.h / 50;
+        Image shown = e.desk.WaitForPicture(
+            frame, [&](const Image& i) { return CountDiffering(zoomed, i, inside, 24) < few; }, 20000);
+        KeepShot(shown, "geoframe_left_" + std::to_string(session));
+        EXPECT_LT(CountDiffering(zoomed, shown, inside, 24), few) << at;
+        // The container asks for the picture more than once; the last is the same map.
+        shown = e.desk.WaitForStill(frame, 500, 20000);
+        EXPECT_LT(CountDiffering(zoomed, shown, inside, 24), few) << at;
+        if (session > 0) break;
+        e.desk.DoubleClick(frame.CenterX(), frame.CenterY());
+        frame = e.WaitForObjectFrame(m.window.id);
+        ASSERT_FALSE(frame.Empty()) << e.bus.Log();
+        before = e.desk.WaitForStill(frame, 300, 20000);
+    }
+    EXPECT_TRUE(e.CloseContainer(&m.container, m.window)) << e.Errors("host") << e.bus.Log();
+}
+
 TEST(GeoframeInPlace, TheInfoWindowShowsInsideTheContainerAndGoesWithTheObject) {
     ORV_REQUIRE_DESK_BUS_TOOLS();
     EmbedDesk e;

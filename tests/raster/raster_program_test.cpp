@@ -279,12 +279,12 @@ std::string PointsTable() {
     return s + "Commit Table Pts\n";
 }
 
-std::string CreateGrid(const std::string& interpolator, const std::string& exponent) {
-    return "Create Grid From Pts With V Into \"made.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : "
-           "100 "
-           "Cell Size 100 Units \"m\" Interpolate With \"" +
-           interpolator + "\" Version \"100\" Using 2 \"Exponent\" : \"" + exponent +
-           "\", \"Search Radius\" : \"0\"\n";
+std::string CreateGrid(const std::string& interpolator, const std::string& exponent,
+                       const std::string& cell = "100", const std::string& file = "made.tif") {
+    return "Create Grid From Pts With V Into \"" + file +
+           "\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : 100 Cell Size " + cell +
+           " Units \"m\" Interpolate With \"" + interpolator +
+           "\" Version \"100\" Using 2 \"Exponent\" : \"" + exponent + "\", \"Search Radius\" : \"0\"\n";
 }
 
 }  // namespace
@@ -363,6 +363,44 @@ TEST(GridCreation, AGridMadeAgainUnderItsOpenTableIsReadAgain) {
         for (int x = 0; x < before.width && x < after.width; ++x)
             changed += before.At(x, y).Near(after.At(x, y), 8) ? 0 : 1;
     EXPECT_GT(changed, 100) << "the map shows the old grid";
+}
+
+// The control points a grid table's definition places its grid by.
+std::vector<std::string> DefinitionPoints(const std::string& path) {
+    std::istringstream in(ReadTextFile(path));
+    std::vector<std::string> points;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(") Label ") != std::string::npos) points.push_back(line);
+    return points;
+}
+
+// Made again of another cell size under its open (and shown) table, a grid is
+// drawn and placed by its definition as one made afresh, which keeps how it was made.
+TEST(GridCreation, AGridMadeAgainUnderItsOpenTableKeepsItsNewPlace) {
+    ORV_REQUIRE_RASTERS(fx);
+    const std::string view = std::string("Set Window FrontWindow() Width 4 Height 2 Units \"in\"\nSet ") +
+                             kUtm + "\nSet Map Center (501000, 4999000) Zoom 4000 Units \"m\"\n";
+    RasterRun run = RunIn(
+        fx, PointsTable() + CreateGrid("idw", "2") + "Map From made\n" + view +
+                CreateGrid("idw", "4", "250") + SaveFront("remade.png") + "Close Table made\n" +
+                CreateGrid("idw", "4", "250", "fresh.tif") + "Close Table fresh\n" +
+                CreateGrid("idw", "4", "100", "plain.tif") + "Close Table plain\n" +
+                "Open Table \"made.tab\" As Again\nMap From Again\n" + view + SaveFront("reopened.png") +
+                "Print \"how \" + GetMetadata$(Again, \"\\Interpolator\\Parameter\\Exponent\")\n");
+    ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+    Image remade, reopened;
+    ASSERT_TRUE(remade.LoadPng(run.Dir() + "/remade.png"));
+    ASSERT_TRUE(reopened.LoadPng(run.Dir() + "/reopened.png"));
+    EXPECT_LT(CountDiffering(remade, reopened, {}, 8), remade.width * remade.height / 100)
+        << "the map draws the new grid where its old one lay";
+    EXPECT_TRUE(Has(run.result.out, "how 4\n")) << run.result.Describe();
+    const std::vector<std::string> made = DefinitionPoints(run.Dir() + "/made.TAB"),
+                                   fresh = DefinitionPoints(run.Dir() + "/fresh.TAB"),
+                                   plain = DefinitionPoints(run.Dir() + "/plain.TAB");
+    ASSERT_FALSE(fresh.empty());
+    // The cell size moves the points, so a definition left as it was shows.
+    ASSERT_NE(fresh, plain);
+    EXPECT_EQ(made, fresh);
 }
 
 TEST(GridCreation, FailuresLeaveEarlierFilesAsTheyWere) {
