@@ -1,6 +1,7 @@
 // Rectangles, points, point buffers, coordinate lists and version numbers.
 #include "gmlbridge/base/points.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -214,9 +215,13 @@ PointBuffer::~PointBuffer() {
 bool PointBuffer::Reserve(int n) {
     if (n < 0) return false;
     if (capacity_ >= n) return true;
-    const long long grow = n - capacity_ > growth_ ? n - capacity_ : growth_;
-    const long long points = capacity_ + grow;
-    if (points > INT_MAX / static_cast<long long>(sizeof(DPoint))) return false;
+    // By half again at least, so a long list is copied a bounded number of
+    // times in all rather than once per step.
+    const long long grow = std::max({static_cast<long long>(n) - capacity_, static_cast<long long>(growth_),
+                                     static_cast<long long>(capacity_) / 2});
+    const long long limit = INT_MAX / static_cast<long long>(sizeof(DPoint));
+    if (n > limit) return false;
+    const long long points = std::min(capacity_ + grow, limit);
     void* p = points_;
     if (!UtilRealloc(static_cast<std::size_t>(points) * sizeof(DPoint), &p, false)) return false;
     points_ = static_cast<DPoint*>(p);
