@@ -103,42 +103,37 @@ EmbedServerItem* CGeoframeDoc::OnGetEmbeddedItem() {
     return new CGeoframeSrvrItem(this);
 }
 
-void CGeoframeDoc::SetInPlaceState(int state) {
-    inPlaceState_ = state;
-    if (InUsersHand()) ++handTurns_;
-}
-
 EmbedFrame* CGeoframeDoc::CreateInPlaceFrame(std::uint32_t parent) {
-    SetInPlaceState(2);
+    inPlaceState_ = 2;
     return BaseCreateInPlaceFrame(parent);
 }
 
 void CGeoframeDoc::DestroyInPlaceFrame(EmbedFrame* frame) {
-    SetInPlaceState(0);
+    inPlaceState_ = 0;
     BaseDestroyInPlaceFrame(frame);
 }
 
 void CGeoframeDoc::OnDeactivate() {
     CGeoframeApp::App()->BeginWaitCursorPlain();
-    SetInPlaceState(1);
+    inPlaceState_ = 1;
     BaseDeactivate();
     CGeoframeApp::App()->EndWaitCursorPlain();
 }
 
 void CGeoframeDoc::OnDeactivateUI(bool undoable) {
     CGeoframeApp::App()->BeginWaitCursorPlain();
-    SetInPlaceState(3);
+    inPlaceState_ = 3;
     theHost.Do("Close Window Info");
     if (needsUpdate) UpdateAllItems();
     BaseDeactivateUI(undoable);
-    SetInPlaceState(1);
+    inPlaceState_ = 1;
     zoomValid = false;
     CGeoframeApp::App()->EndWaitCursorPlain();
 }
 
 void CGeoframeDoc::OnFrameWindowActivate(bool activate) {
     CGeoframeApp::App()->BeginWaitCursorPlain();
-    if (activate) SetInPlaceState(4);
+    if (activate) inPlaceState_ = 4;
     CGeoframeApp::App()->EndWaitCursorPlain();
 }
 
@@ -165,9 +160,8 @@ int CGeoframeDoc::SetStatusText(const std::string&) {
 
 int CGeoframeDoc::WindowContentsChanged(std::int32_t windowId) {
     if (!mapPresent) return 0;
-    if (View()) View()->MapPictureStale();
     if (inPlaceState_ == 4 && View()) View()->OnMapContentsChanged(static_cast<std::uint32_t>(windowId));
-    if (InUsersHand()) {
+    if (inPlaceState_ == 2 || inPlaceState_ == 4) {
         needsUpdate = true;
         if (!IsModified()) SetModifiedFlag(true);
     }
@@ -552,7 +546,7 @@ void CGeoframeDoc::OnShowDocument(bool show) {
     CGeoframeApp* app = CGeoframeApp::App();
     app->BeginWaitCursor();
     BaseShowDocument(true);
-    SetInPlaceState(2);
+    inPlaceState_ = 2;
     if (naturalExtent_.cx == 0 && naturalExtent_.cy == 0) SetExtent(EmbedSize{10160, 7620});
     CGeoframeView* view = View();
     if (view && view->Frame()) {
@@ -572,7 +566,7 @@ void CGeoframeDoc::OnShowDocument(bool show) {
         }
         if (!zoomValid) ComputeZoom();
         if (mapPresent) view->PostMessage(CGeoframeApp::MapObjectInsertion(), 2, 0);
-        SetInPlaceState(4);
+        inPlaceState_ = 4;
     }
     app->EndWaitCursor();
 }

@@ -77,10 +77,6 @@ class CGeoframeDoc : public EmbedServerDoc {
     int ErrorState() const { return errorState_; }
     void SetErrorState(int state) { errorState_ = state; }
     int InPlaceState() const { return inPlaceState_; }
-    // Whether the user can act on the map now (in place or in its own window),
-    // and how many times it came to the user's hand so far.
-    bool InUsersHand() const { return inPlaceState_ == 2 || inPlaceState_ == 4; }
-    std::uint64_t HandTurns() const { return handTurns_; }
     bool mapPresent = false;
     bool connected = false;
     std::string workspaceText;
@@ -95,7 +91,6 @@ class CGeoframeDoc : public EmbedServerDoc {
 
   private:
     void ComputeUnitsPerInch();
-    void SetInPlaceState(int state);
     void ServeCallbacks();
     std::vector<std::unique_ptr<COVTableInfo>> tables_;
     EmbedSize windowExtent_;
@@ -106,7 +101,6 @@ class CGeoframeDoc : public EmbedServerDoc {
     int unitsPerInchX_ = 0, unitsPerInchY_ = 0;
     int errorState_ = 0;
     int inPlaceState_ = 0;
-    std::uint64_t handTurns_ = 0;
     int mappableCount_ = 0;
     int columnFlagCount_ = 0;
     std::string callbackPath_;

@@ -213,7 +213,6 @@ void CGeoframeView::ResetMap() {
     mapWindowId_ = 0;
     applicationWindowSet_ = false;
     lastPicture_.clear();
-    keptCurrent_ = false;
     UnparentInfoWindow();
     CloseLegend();
     if (doc) {
@@ -419,36 +418,14 @@ void CGeoframeView::OnDraw(EmbedDC& dc) {
 
 void CGeoframeView::KeepMapPicture() {
     CGeoframeDoc* doc = GetDocument();
-    if (!doc || !doc->mapPresent || !doc->connected || !mapWindowId_ || KeptPictureCurrent()) return;
-    FetchMapPicture();
-}
-
-bool CGeoframeView::FetchMapPicture() {
-    CGeoframeDoc* doc = GetDocument();
+    if (!doc || !doc->mapPresent || !doc->connected || !mapWindowId_) return;
     const std::string data = theHost.GetDataObject(mapWindowId_);
-    if (data.empty()) return false;
-    // A picture of the window: PNG stands in for the metafile picture.
+    if (data.empty()) return;
     std::string bytes;
-    const bool got = theHost.DataObjectQuery(data, "image/png") &&
-                     theHost.DataObjectGet(data, "image/png", &bytes) && !bytes.empty();
+    if (theHost.DataObjectQuery(data, "image/png") && theHost.DataObjectGet(data, "image/png", &bytes) &&
+        !bytes.empty())
+        lastPicture_ = bytes;
     theHost.DataObjectRelease(data);
-    if (!got) return false;
-    lastPicture_ = std::move(bytes);
-    // While the user may act on the map, a change is told only at the main
-    // program's next beat: a picture taken then may be behind already.
-    keptCurrent_ = doc && !doc->InUsersHand();
-    keptRequests_ = theHost.ChangeRequests();
-    keptHandTurns_ = doc ? doc->HandTurns() : 0;
-    keptWindow_ = mapWindowId_;
-    keptSize_ = MapWindowSize();
-    return true;
-}
-
-bool CGeoframeView::KeptPictureCurrent() const {
-    const CGeoframeDoc* doc = GetDocument();
-    return doc && keptCurrent_ && !lastPicture_.empty() && !doc->InUsersHand() &&
-           keptHandTurns_ == doc->HandTurns() && keptRequests_ == theHost.ChangeRequests() &&
-           keptWindow_ == mapWindowId_ && keptSize_ == MapWindowSize();
 }
 
 bool CGeoframeView::DrawForItem(EmbedDC& dc) {
@@ -466,32 +443,33 @@ bool CGeoframeView::DrawForItem(EmbedDC& dc) {
     return drawn;
 }
 
-EmbedSize CGeoframeView::MapWindowSize() const {
-    const CGeoframeDoc* doc = GetDocument();
-    EmbedSize vp;
-    if (doc) doc->GetViewportExtent(&vp);
-    if (vp.cx <= 0 || vp.cy <= 0) vp = ClientSize();
-    return vp;
-}
-
 int CGeoframeView::FitMapWindow() {
+    CGeoframeDoc* doc = GetDocument();
     std::uint32_t child = ChildWindow();
-    if (!GetDocument() || !child) return 0;
-    const EmbedSize vp = MapWindowSize();
+    if (!doc || !child) return 0;
+    EmbedSize vp;
+    doc->GetViewportExtent(&vp);
+    const EmbedSize client = ClientSize();
+    if (vp.cx <= 0 || vp.cy <= 0) vp = client;
     return MoveChild(child, 0, 0, vp.cx, vp.cy) ? 1 : 0;
 }
 
 bool CGeoframeView::DrawMapPicture(EmbedDC& dc) {
     CGeoframeDoc* doc = GetDocument();
     if (!doc || !doc->mapPresent || !doc->connected || !FitMapWindow()) return false;
-    // One picture a change: the one kept since draws the item until the next.
-    if (!KeptPictureCurrent() && !FetchMapPicture()) return false;
-    const int saved = dc.SaveDC();
-    const bool drawn = dc.PlayPicture(lastPicture_);
-    dc.RestoreDC(saved);
-    doc->needsUpdate = false;
-    // A picture that does not draw is asked for again the next time.
-    if (!drawn) keptCurrent_ = false;
+    const std::string data = theHost.GetDataObject(mapWindowId_);
+    if (data.empty()) return false;
+    // A picture of the window: PNG stands in for the metafile picture.
+    std::string bytes;
+    bool drawn = false;
+    if (theHost.DataObjectQuery(data, "image/png") && theHost.DataObjectGet(data, "image/png", &bytes)) {
+        const int saved = dc.SaveDC();
+        drawn = dc.PlayPicture(bytes);
+        dc.RestoreDC(saved);
+        doc->needsUpdate = false;
+        if (drawn) lastPicture_ = bytes;
+    }
+    theHost.DataObjectRelease(data);
     return drawn;
 }
 

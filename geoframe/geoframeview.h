@@ -53,11 +53,9 @@ class CGeoframeView : public EmbedView {
     bool DrawMapPicture(EmbedDC& dc);
     void DrawPlaceholder(EmbedDC& dc);
     int FitMapWindow();
-    // Asks the main program for a picture of the map after a change, kept to
-    // stand in for its window should that go and to draw the item with.
+    // Asks the main program for a picture of the map, kept to stand in for
+    // its window should that go.
     void KeepMapPicture();
-    // The kept picture no longer shows the map (the main program told of a change).
-    void MapPictureStale() { keptCurrent_ = false; }
 
     std::uint32_t MapWindowId() const { return mapWindowId_; }
     bool LegendShown() const { return legendShown_; }
@@ -71,14 +69,6 @@ class CGeoframeView : public EmbedView {
     void RunBracketed(int command);
     void SelectTool(unsigned command);
     std::string OpenOneTable(const std::string& path);
-    // The size the map's window takes in the view.
-    EmbedSize MapWindowSize() const;
-    // Whether the kept picture still shows the map: taken since the last
-    // change this server asked for or was told of, at the map's size now, and
-    // with the map out of the user's hand since.
-    bool KeptPictureCurrent() const;
-    // Asks the main program for a picture of the map and keeps it; false when none came.
-    bool FetchMapPicture();
     std::vector<std::string> ChooseFiles();
     std::uint32_t mapWindowId_ = 0;
     bool command806Available_ = false;
@@ -95,11 +85,6 @@ class CGeoframeView : public EmbedView {
     bool infoWindowParented_ = false;
     int currentTool_ = 0;
     std::string lastPicture_;  // the map's last picture (PNG)
-    // What the picture was taken under, for KeptPictureCurrent.
-    bool keptCurrent_ = false;
-    std::uint64_t keptRequests_ = 0, keptHandTurns_ = 0;
-    std::uint32_t keptWindow_ = 0;
-    EmbedSize keptSize_;
 };
 
 // The table list dialog: names offered, names chosen in list order.

@@ -79,7 +79,6 @@ HostAutomation::~HostAutomation() {
 
 void HostAutomation::ReleaseDispatch() {
     if (object_.empty()) return;
-    ++changeRequests_;
     if (EmbedBusRaw()) EmbedCallNoWait(peer_, object_, kUnknownIface, "Release");
     object_.clear();
     peer_.clear();
@@ -143,7 +142,6 @@ int HostAutomation::Connect() {
             if (!made.ok || made.Text().empty() || made.Text() == "/") continue;
             peer_ = peer;
             object_ = made.Text();
-            ++changeRequests_;
             if (!Describe()) {
                 ReleaseDispatch();
                 break;
@@ -204,13 +202,11 @@ bool HostAutomation::Invoke(std::int32_t dispid, Kind kind, const DbusValue* arg
 }
 
 void HostAutomation::Do(const std::string& statement) {
-    ++changeRequests_;
     DbusValue v = DbusValue::Text(GfToBus(statement));
     Invoke(0x6001000b, kMethod, &v, nullptr, true, true);
 }
 
 void HostAutomation::DoWindowText(const std::string& text) {
-    ++changeRequests_;
     DbusValue v = DbusValue::Text(GfToBus(text));
     Invoke(0x60010013, kMethod, &v, nullptr, true, true);
 }
@@ -229,13 +225,11 @@ std::string HostAutomation::GetVersion() {
 }
 
 void HostAutomation::SetVisible(bool visible) {
-    ++changeRequests_;
     DbusValue v = DbusValue::Bool(visible);
     Invoke(0x60010005, kPut, &v, nullptr, false, true);
 }
 
 void HostAutomation::RunMenuCommand(int command) {
-    ++changeRequests_;
     DbusValue v = DbusValue::Int16(static_cast<std::int16_t>(command));
     Invoke(0x6001000e, kMethod, &v, nullptr, true, true);
 }

@@ -31,11 +31,6 @@ class HostAutomation {
     static int IgnorableError(int code);
     void ShowLastError();
 
-    // How many requests that may change the main program's windows were sent
-    // (statements, menu commands, another main program): a picture of a window
-    // taken at one count shows it as it stands while the count stays.
-    std::uint64_t ChangeRequests() const { return changeRequests_; }
-
     int LastErrorCode() const { return lastCode_; }
     const std::string& LastErrorText() const { return lastText_; }
 
@@ -62,7 +57,6 @@ class HostAutomation {
     int lastCode_ = 0;
     std::string lastText_;
     bool noAnswer_ = false;
-    std::uint64_t changeRequests_ = 0;
 };
 
 extern HostAutomation theHost;
