@@ -90,6 +90,12 @@ struct JetDatabase {
     std::vector<CatalogEntry> entries;
     bool catalogRead = false;
     bool damaged = false;
+    // The file as it stood when what is read of it was read under the write
+    // lock, or as the last commit wrote it: while the file still stands so,
+    // the next transaction reads neither the header nor the catalog again.
+    struct stat known {};
+    bool isKnown = false;
+    Bytes knownHeader;
 
     int Damaged(const std::string& what = "") {
         damaged = true;
@@ -799,6 +805,7 @@ void RemoveRecord(JetDatabase* db, Table* t, std::uint32_t locator, const jet::R
 }
 
 void DropCaches(JetDatabase* db) {
+    db->isKnown = false;
     db->pages.clear();
     db->tables.clear();
     db->catalog.reset();
@@ -1053,6 +1060,36 @@ void RemoveStaleCopies(const std::string& path) {
     closedir(d);
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool HeaderBytes(JetDatabase* db, Bytes* out) {
+    out->assign(static_cast<std::size_t>(db->f->pageSize), 0);
+    return ReadAt(db->fd, out->data(), out->size(), 0);
+}
+
+// The file db->fd reads is the one the catalog and definitions were read from.
+void RememberFile(JetDatabase* db) {
+    db->isKnown =
+        db->catalogRead && db->f && fstat(db->fd, &db->known) == 0 && HeaderBytes(db, &db->knownHeader);
+}
+
+// Whether the file the write lock is held on is the one last read and has
+// not changed since: the same file, size, times (a change in place moves
+// the change time, which no program can set back) and header page.
+bool StillKnown(JetDatabase* db) {
+    if (!db->isKnown || !db->catalogRead || db->fd < 0 || !db->f) return false;
+    struct stat held {
+    }, read{};
+    if (fstat(db->lockFd, &held) != 0 || fstat(db->fd, &read) != 0) return false;
+    if (!SameFile(held, db->known) || !SameFile(read, db->known)) return false;
+    Bytes header;
+    return HeaderBytes(db, &header) && header == db->knownHeader;
+}
+
 int Refused(JetDatabase* db) {
     if (!db) return MdbFail(kMdbErrNotDatabase, "No database is open.");
     if (db->damaged) return MdbFail(kMdbErrNotDatabase, "'" + db->path + "' is damaged: it is not changed.");
@@ -1235,6 +1272,10 @@ int JetBeginTrans(JetDatabase* db) {
     }
     // Read through a descriptor of its own: closing it must not give up the lock.
     RemoveStaleCopies(db->path);
+    if (StillKnown(db)) {
+        db->inTrans = true;
+        return kMdbOk;
+    }
     if (db->fd >= 0) close(db->fd);
     db->fd = open(db->path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat held {
@@ -1252,6 +1293,7 @@ int JetBeginTrans(JetDatabase* db) {
         db->lockFd = -1;
         return rc;
     }
+    RememberFile(db);
     db->inTrans = true;
     return kMdbOk;
 }
@@ -1320,7 +1362,9 @@ int JetCommitTrans(JetDatabase* db) {
             return fail(std::strerror(errno ? errno : EIO));
     if (ftruncate(out, static_cast<off_t>(db->pageCount) * db->f->pageSize) != 0)
         return fail(std::strerror(errno));
-    if (fchmod(out, st.st_mode & 07777) != 0 || fsync(out) != 0) return fail(std::strerror(errno));
+    struct stat written {};
+    if (fchmod(out, st.st_mode & 07777) != 0 || fsync(out) != 0 || fstat(out, &written) != 0)
+        return fail(std::strerror(errno));
     if (close(out) != 0) {
         out = -1;
         return fail(std::strerror(errno));
@@ -1332,11 +1376,21 @@ int JetCommitTrans(JetDatabase* db) {
         fsync(dirFd);
         close(dirFd);
     }
-    // The file now is the copy.
+    // The file now is the copy: what was read holds for it, unless another
+    // program replaced it as soon as it took the name.
     close(db->fd);
     db->fd = open(db->path.c_str(), O_RDONLY | O_CLOEXEC);
-    for (auto& [n, p] : db->pages) p.dirty = false;
+    db->pages.clear();
     for (auto& [n, t] : db->tables) t->lvalPage = 0;
+    struct stat now {};
+    if (db->fd >= 0 && fstat(db->fd, &now) == 0 && now.st_dev == written.st_dev &&
+        now.st_ino == written.st_ino) {
+        RememberFile(db);
+    } else {
+        DropCaches(db);
+        if (db->fd >= 0 && fstat(db->fd, &now) == 0)
+            db->pageCount = static_cast<std::uint32_t>(now.st_size / db->f->pageSize);
+    }
     EndTrans(db);
     return db->fd >= 0 ? kMdbOk : MdbFail(kMdbErrCannotWrite, "Cannot read '" + db->path + "' again.");
 }
