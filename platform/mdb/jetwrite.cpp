@@ -47,6 +47,11 @@ struct Table {
     jet::TableDef def;
     bool counterKnown = false;   // the highest counter of its records was looked for
     std::uint32_t lvalPage = 0;  // the long-value page this transaction fills
+    // The pages of its map of free space as this transaction read and
+    // changed it; those before `freeFrom` have been tried and are passed over.
+    std::vector<std::uint32_t> freePages;
+    std::size_t freeFrom = 0;
+    bool freeKnown = false;
 };
 
 struct CatalogEntry {
@@ -717,34 +722,44 @@ int SmallestRow(JetDatabase* db, const Table& t) {
     return static_cast<int>(b.size()) + 2;
 }
 
-// Puts a record's bytes on a page of the table with room for them.
+// Puts a record's bytes on a page of the table with room for them. A page
+// that cannot take a record leaves the map of free space, so a page is tried
+// in vain at most once and storing grows linearly with the records stored.
 int StoreRow(JetDatabase* db, Table* t, const Bytes& bytes, std::uint32_t* locator) {
-    std::vector<std::uint32_t> free;
-    if (!MapPages(db, t->def.freeMap, &free)) return db->Damaged("the page map of table " + Quoted(t->name));
+    if (!t->freeKnown) {
+        if (!MapPages(db, t->def.freeMap, &t->freePages))
+            return db->Damaged("the page map of table " + Quoted(t->name));
+        t->freeFrom = 0;
+        t->freeKnown = true;
+    }
     int slot = 0;
     const int smallest = SmallestRow(db, *t);
-    for (std::uint32_t page : free) {
+    // After a record is placed: a page that can take no more leaves the map.
+    auto placed = [&](std::uint32_t page) {
+        const Bytes& p = *Page(db, page);
+        if (FreeSpace(db, p) < smallest || RowsOn(db, p) >= kMostRowsOnPage) {
+            MapSet(db, t->def.freeMap, page, false);
+            ++t->freeFrom;
+        }
+        *locator = (page << 8) | static_cast<std::uint32_t>(slot);
+        return kMdbOk;
+    };
+    for (; t->freeFrom < t->freePages.size(); ++t->freeFrom) {
+        const std::uint32_t page = t->freePages[t->freeFrom];
         Bytes* p = Page(db, page);
         if (!p) return db->Damaged();
         if (!IsDataPage(db, *p) || Get32(p->data() + 4) != t->page) continue;
         if (!PageSound(db, *p)) return db->Damaged("a data page of table " + Quoted(t->name));
-        if (PlaceRow(db, page, bytes, &slot)) {
-            if (FreeSpace(db, *Page(db, page)) < smallest) MapSet(db, t->def.freeMap, page, false);
-            *locator = (page << 8) | static_cast<std::uint32_t>(slot);
-            return kMdbOk;
-        }
-        // A page that can take no more leaves the map of free space.
-        if (FreeSpace(db, *p) < smallest || RowsOn(db, *p) >= kMostRowsOnPage)
-            MapSet(db, t->def.freeMap, page, false);
+        if (PlaceRow(db, page, bytes, &slot)) return placed(page);
+        MapSet(db, t->def.freeMap, page, false);
     }
     std::uint32_t page = NewPage(db);
     InitDataPage(db, *Page(db, page), t->page, false);
     if (!MapSet(db, t->def.usedMap, page, true) || !MapSet(db, t->def.freeMap, page, true))
         return MdbFail(kMdbErrCannotWrite, "The page map of table " + Quoted(t->name) + " cannot grow.");
+    t->freePages.push_back(page);
     if (!PlaceRow(db, page, bytes, &slot)) return MdbFail(kMdbErrRecordTooLarge, "Record is too large.");
-    if (FreeSpace(db, *Page(db, page)) < smallest) MapSet(db, t->def.freeMap, page, false);
-    *locator = (page << 8) | static_cast<std::uint32_t>(slot);
-    return kMdbOk;
+    return placed(page);
 }
 
 int EncodeRow(JetDatabase* db, const Table& t, const jet::RawRow& row, Bytes* bytes) {
@@ -1381,7 +1396,11 @@ int JetCommitTrans(JetDatabase* db) {
     close(db->fd);
     db->fd = open(db->path.c_str(), O_RDONLY | O_CLOEXEC);
     db->pages.clear();
-    for (auto& [n, t] : db->tables) t->lvalPage = 0;
+    for (auto& [n, t] : db->tables) {
+        t->lvalPage = 0;
+        t->freeKnown = false;
+    }
+    if (db->catalog) db->catalog->freeKnown = false;
     struct stat now {};
     if (db->fd >= 0 && fstat(db->fd, &now) == 0 && now.st_dev == written.st_dev &&
         now.st_ino == written.st_ino) {
