@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,13 +37,6 @@ bool WriteFile(const std::string& name, const std::string& text) {
     std::ofstream f(Folder() + "/" + name, std::ios::binary);
     f << kHeader << text;
     return static_cast<bool>(f);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // The processor time (user and system, ms) of a statement file's run; -1 when it failed.
@@ -99,7 +91,7 @@ bool Sides(int rows, double* fresh, double* reopened, std::string* why) {
         const std::string out = Folder() + "/" + side + n + ".csv";
         if (BenchRunTimed({kMdbExport, Folder() + "/" + side + n + ".mdb", "T"}, Folder(), out) < 0)
             return (*why = "mdb-export failed", false);
-        exports.push_back(ReadFile(out));
+        exports.push_back(BenchReadFile(out));
     }
     const std::string last = "\"Town " + std::to_string(rows - 1) + " and the coast\"," + n + "\n";
     if (exports[0] != exports[1] || exports[0].find(last) == std::string::npos)

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,4 +57,11 @@ inline double BenchRunTimed(const std::vector<std::string>& argv, const std::str
     if (here[0] && chdir(here) != 0) return -1;
     if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+inline std::string BenchReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
 }

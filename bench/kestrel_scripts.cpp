@@ -48,13 +48,6 @@ void WriteFile(const std::string& path, const std::string& text) {
     f << text;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 double RunTimed(const std::vector<std::string>& argv, const std::string& out) {
     return BenchRunTimed(argv, Folder(), out);
 }
@@ -95,7 +88,7 @@ void Compare(benchmark::State& state, const Side& orvane, const Side& python, bo
             state.SkipWithError(a < 0 ? "the statement file failed" : "the Python script failed");
             return;
         }
-        std::string x = ReadFile(orvane.out), y = ReadFile(python.out);
+        std::string x = BenchReadFile(orvane.out), y = BenchReadFile(python.out);
         if (numbers ? !SameNumbers(x, y) : x != y) {
             state.SkipWithError("the two sides printed different results");
             return;

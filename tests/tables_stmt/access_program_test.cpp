@@ -71,6 +71,15 @@ class AccessProgram : public ::testing::Test {
         if (!r.Succeeded()) return ::testing::AssertionFailure() << r.Describe();
         return ::testing::AssertionSuccess();
     }
+    // A database of the tests' writer holding Towns and Parks, Towns
+    // registered into towns.TAB; `parks` gets the Parks rows mdbtools reads.
+    ::testing::AssertionResult TownsAndParks(const std::string& db, std::vector<std::string>* parks) {
+        if (!JetWriteDatabase(db, 4, {TownsFixture(), ParksFixture()}))
+            return ::testing::AssertionFailure() << "cannot write " << db;
+        *parks = MdbToolRows(db, "Parks");
+        if (parks->size() != 3u) return ::testing::AssertionFailure() << "mdb-export cannot read Parks";
+        return Register(db, "Towns", "towns.TAB");
+    }
     RunOptions options;
     std::string dir;
 };
@@ -319,9 +328,8 @@ TEST_F(AccessProgram, AKillDuringACommitLosesNothing) {
 TEST_F(AccessProgram, ChangesOfRowsWrittenEarlierReadBackWhole) {
     ORV_REQUIRE_MDB_TOOLS();
     const std::string db = Path("changes.mdb");
-    ASSERT_TRUE(JetWriteDatabase(db, 4, {TownsFixture(), ParksFixture()}));
-    const std::vector<std::string> parks = MdbToolRows(db, "Parks");
-    ASSERT_TRUE(Register(db, "Towns", "towns.TAB"));
+    std::vector<std::string> parks;
+    ASSERT_TRUE(TownsAndParks(db, &parks));
     std::string inserts;
     for (int i = 1; i <= 6; ++i)
         inserts += "Insert Into Towns (Name, Pop) Values (\"N" + std::to_string(i) + "\", " +
@@ -391,9 +399,8 @@ TEST_F(AccessProgram, ChangesOfRowsWrittenEarlierReadBackWhole) {
 TEST_F(AccessProgram, AnotherProgramsChangeBetweenTwoCommitsIsSeenAndKept) {
     ORV_REQUIRE_MDB_TOOLS();
     const std::string db = Path("shared.mdb");
-    ASSERT_TRUE(JetWriteDatabase(db, 4, {TownsFixture(), ParksFixture()}));
-    const std::vector<std::string> parks = MdbToolRows(db, "Parks");
-    ASSERT_TRUE(Register(db, "Towns", "towns.TAB"));
+    std::vector<std::string> parks;
+    ASSERT_TRUE(TownsAndParks(db, &parks));
     ASSERT_TRUE(Register(db, "Towns", "other.TAB"));
     // The first program waits between its commits for statements read from a pipe.
     const std::string pause = Path("pause.kws");
