@@ -1340,6 +1340,8 @@ int JetCommitTrans(JetDatabase* db) {
     bool changed = false;
     for (auto& [n, p] : db->pages) changed = changed || p.dirty;
     if (!changed) {
+        // What was read stays true of the file, but only the catalog and definitions are kept.
+        db->pages.clear();
         EndTrans(db);
         return kMdbOk;
     }
