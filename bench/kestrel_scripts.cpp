@@ -48,42 +48,8 @@ void WriteFile(const std::string& path, const std::string& text) {
     f << text;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// Runs `argv` in the bench folder with standard output into `out`; the wall
-// time in milliseconds, or -1 when it did not end with status 0.
 double RunTimed(const std::vector<std::string>& argv, const std::string& out) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    // Headless: no display, the program's own configuration in the folder.
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + Folder(), "XDG_CONFIG_HOME=" + Folder(),
-                                    "ORVANE_REGISTRY=" + Folder() + "/registry.txt"};
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    char here[4096];
-    if (!getcwd(here, sizeof here)) here[0] = '\0';
-    if (chdir(Folder().c_str()) != 0) return -1;
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    int status = 0;
-    if (rc == 0) waitpid(pid, &status, 0);
-    auto t1 = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (here[0] && chdir(here) != 0) return -1;
-    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    return BenchRunTimed(argv, Folder(), out);
 }
 
 // Lines of numbers that agree to 1e-9 (Python prints 6.0 where the program prints 6).
@@ -122,7 +88,7 @@ void Compare(benchmark::State& state, const Side& orvane, const Side& python, bo
             state.SkipWithError(a < 0 ? "the statement file failed" : "the Python script failed");
             return;
         }
-        std::string x = ReadFile(orvane.out), y = ReadFile(python.out);
+        std::string x = BenchReadFile(orvane.out), y = BenchReadFile(python.out);
         if (numbers ? !SameNumbers(x, y) : x != y) {
             state.SkipWithError("the two sides printed different results");
             return;

@@ -53,12 +53,17 @@ struct AccessState {
     std::vector<MdbFieldDesc> fields;
     std::vector<int> fieldColumn;                          // column of each field, -1 for none
     std::unordered_map<std::int32_t, std::uint32_t> seek;  // key -> place of the record
+    // key -> place the writer gave a record it stored (inserted or moved)
+    // since the records were last scanned; checked before it is used.
+    std::unordered_map<std::int32_t, std::uint32_t> placed;
     std::string path;
     std::string tableName;
     bool readOnly = false;  // the database cannot be written
     // A transaction: the writer on the database, whether the open for
-    // writing began it, and what it changes in the row-key file.
+    // writing began it, and what it changes in the row-key file. Between
+    // transactions the writer is kept: what it read of an unchanged file holds.
     JetDatabase* writer = nullptr;
+    JetDatabase* kept = nullptr;
     bool openBegan = false;
     std::vector<std::pair<std::int32_t, std::int32_t>> pendingKeys;
     std::int32_t rowCountBefore = 0, highestBefore = 0;
@@ -299,6 +304,7 @@ bool AccessSeekRow(AccessState* s, std::int32_t row, int* deleted) {
 // Every record's key and place, in key order.
 bool ScanRecords(AccessState* s, std::vector<std::int32_t>* keys) {
     s->seek.clear();
+    s->placed.clear();
     keys->clear();
     if (!MdbTableRewind(s->table)) return false;
     while (MdbTableNext(s->table)) {
@@ -352,7 +358,8 @@ bool AccessSyncRows(BaseFileRec* f, AccessState* s) {
 }
 
 void EndTransaction(AccessState* s) {
-    JetCloseDatabase(s->writer);
+    JetCloseDatabase(s->kept);
+    s->kept = s->writer;
     s->writer = nullptr;
     s->openBegan = false;
     s->pendingKeys.clear();
@@ -365,6 +372,7 @@ void AccessFreeState(BaseFileRec* f) {
         JetRollback(s->writer);
         EndTransaction(s);
     }
+    JetCloseDatabase(s->kept);
     RowKeysRelease(s);
     CloseTable(s);
     delete s;
@@ -654,6 +662,16 @@ Flag16 RowFieldsFailed(std::int32_t row) {
     return 0;
 }
 
+// Where the writer finds a record: the place it gave it, else where the
+// records were read; the writer checks the record there before it uses it,
+// and looks for the key when it is another (or none).
+std::uint32_t PlaceOf(const AccessState* s, std::int32_t key) {
+    auto at = s->placed.find(key);
+    if (at != s->placed.end()) return at->second;
+    at = s->seek.find(key);
+    return at != s->seek.end() ? at->second : 0;
+}
+
 // A change needs a table keyed by a counter in a database that can be written.
 bool Writable(AccessState* s) {
     if (s && !s->readOnly && s->counter >= 0) return true;
@@ -695,8 +713,11 @@ Flag16 AccessBeginTrans(BaseFileRec* f) {
         AccessReportErrors();
         return 0;
     }
-    JetDatabase* db = nullptr;
-    int rc = JetOpenDatabase(s->path.c_str(), PasswordOf(f), &db);
+    // The writer kept from the last transaction reads again only a file that has changed.
+    JetDatabase* db = s->kept;
+    s->kept = nullptr;
+    int rc = db ? JetCheckPassword(s->path.c_str(), PasswordOf(f))
+                : JetOpenDatabase(s->path.c_str(), PasswordOf(f), &db);
     if (rc == kMdbOk) rc = JetBeginTrans(db);
     if (rc != kMdbOk) {
         JetCloseDatabase(db);
@@ -741,6 +762,8 @@ Flag16 AccessRollback(BaseFileRec* f) {
     if (!s || !s->writer) return 1;
     JetRollback(s->writer);
     EndTransaction(s);
+    // The places given in the transaction are gone with it.
+    s->placed.clear();
     s->rowCount = s->rowCountBefore;
     s->highestKey = s->highestBefore;
     f->rowCount = s->rowCount;
@@ -1041,6 +1064,7 @@ Flag16 AccessAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc* columns) {
     if (JetInsert(s->writer, s->tableName.c_str(), values, &counter, &at) != kMdbOk)
         return change.End(RowFieldsFailed(tried));
     if (counter <= 0) return change.End(0);
+    s->placed[counter] = at;
     // The new row is the next number; its key is the counter the database gave it.
     const std::int32_t n = s->rowCount + 1;
     if (!RowKeyWrite(s, n, counter)) return change.End(0);
@@ -1058,19 +1082,20 @@ Flag16 AccessWriteRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     if (!RowKeyRead(s, row, &key) || key == 0) return 0;
     RowChange change(f);
     if (!change.ok) return RowFieldsFailed(row);
-    auto place = s->seek.find(key);
     std::vector<int> fields;
     std::vector<MdbValue> values, byField;
     RowValues(s, columns, f->columnCount, &fields, &byField);
     for (int i : fields) values.push_back(byField[static_cast<std::size_t>(i)]);
     std::uint32_t moved = 0;
-    int rc = JetUpdate(s->writer, s->tableName.c_str(), place != s->seek.end() ? place->second : 0,
-                       s->counter, key, fields, values, &moved);
+    int rc =
+        JetUpdate(s->writer, s->tableName.c_str(), PlaceOf(s, key), s->counter, key, fields, values, &moved);
     if (rc == kMdbErrNoCurrentRecord) {
         MdbClearErrors();
+        s->placed.erase(key);
         return change.End(0);
     }
     if (rc != kMdbOk) return change.End(RowFieldsFailed(row));
+    s->placed[key] = moved;
     return change.End(1);
 }
 
@@ -1086,9 +1111,8 @@ Flag16 AccessDeleteRow(BaseFileRec* f, std::int32_t row) {
     if (key == 0) return 1;
     RowChange change(f);
     if (!change.ok) return 0;
-    auto place = s->seek.find(key);
-    int rc = JetDelete(s->writer, s->tableName.c_str(), place != s->seek.end() ? place->second : 0,
-                       s->counter, key);
+    int rc = JetDelete(s->writer, s->tableName.c_str(), PlaceOf(s, key), s->counter, key);
+    s->placed.erase(key);
     if (rc == kMdbErrNoCurrentRecord) {
         MdbClearErrors();
         rc = kMdbOk;

@@ -47,6 +47,11 @@ struct Table {
     jet::TableDef def;
     bool counterKnown = false;   // the highest counter of its records was looked for
     std::uint32_t lvalPage = 0;  // the long-value page this transaction fills
+    // The pages of its map of free space as this transaction read and
+    // changed it; those before `freeFrom` have been tried and are passed over.
+    std::vector<std::uint32_t> freePages;
+    std::size_t freeFrom = 0;
+    bool freeKnown = false;
 };
 
 struct CatalogEntry {
@@ -90,6 +95,12 @@ struct JetDatabase {
     std::vector<CatalogEntry> entries;
     bool catalogRead = false;
     bool damaged = false;
+    // The file as it stood when what is read of it was read under the write
+    // lock, or as the last commit wrote it: while the file still stands so,
+    // the next transaction reads neither the header nor the catalog again.
+    struct stat known {};
+    bool isKnown = false;
+    Bytes knownHeader;
 
     int Damaged(const std::string& what = "") {
         damaged = true;
@@ -711,34 +722,44 @@ int SmallestRow(JetDatabase* db, const Table& t) {
     return static_cast<int>(b.size()) + 2;
 }
 
-// Puts a record's bytes on a page of the table with room for them.
+// Puts a record's bytes on a page of the table with room for them. A page
+// that cannot take a record leaves the map of free space, so a page is tried
+// in vain at most once and storing grows linearly with the records stored.
 int StoreRow(JetDatabase* db, Table* t, const Bytes& bytes, std::uint32_t* locator) {
-    std::vector<std::uint32_t> free;
-    if (!MapPages(db, t->def.freeMap, &free)) return db->Damaged("the page map of table " + Quoted(t->name));
+    if (!t->freeKnown) {
+        if (!MapPages(db, t->def.freeMap, &t->freePages))
+            return db->Damaged("the page map of table " + Quoted(t->name));
+        t->freeFrom = 0;
+        t->freeKnown = true;
+    }
     int slot = 0;
     const int smallest = SmallestRow(db, *t);
-    for (std::uint32_t page : free) {
+    // After a record is placed: a page that can take no more leaves the map.
+    auto placed = [&](std::uint32_t page) {
+        const Bytes& p = *Page(db, page);
+        if (FreeSpace(db, p) < smallest || RowsOn(db, p) >= kMostRowsOnPage) {
+            MapSet(db, t->def.freeMap, page, false);
+            ++t->freeFrom;
+        }
+        *locator = (page << 8) | static_cast<std::uint32_t>(slot);
+        return kMdbOk;
+    };
+    for (; t->freeFrom < t->freePages.size(); ++t->freeFrom) {
+        const std::uint32_t page = t->freePages[t->freeFrom];
         Bytes* p = Page(db, page);
         if (!p) return db->Damaged();
         if (!IsDataPage(db, *p) || Get32(p->data() + 4) != t->page) continue;
         if (!PageSound(db, *p)) return db->Damaged("a data page of table " + Quoted(t->name));
-        if (PlaceRow(db, page, bytes, &slot)) {
-            if (FreeSpace(db, *Page(db, page)) < smallest) MapSet(db, t->def.freeMap, page, false);
-            *locator = (page << 8) | static_cast<std::uint32_t>(slot);
-            return kMdbOk;
-        }
-        // A page that can take no more leaves the map of free space.
-        if (FreeSpace(db, *p) < smallest || RowsOn(db, *p) >= kMostRowsOnPage)
-            MapSet(db, t->def.freeMap, page, false);
+        if (PlaceRow(db, page, bytes, &slot)) return placed(page);
+        MapSet(db, t->def.freeMap, page, false);
     }
     std::uint32_t page = NewPage(db);
     InitDataPage(db, *Page(db, page), t->page, false);
     if (!MapSet(db, t->def.usedMap, page, true) || !MapSet(db, t->def.freeMap, page, true))
         return MdbFail(kMdbErrCannotWrite, "The page map of table " + Quoted(t->name) + " cannot grow.");
+    t->freePages.push_back(page);
     if (!PlaceRow(db, page, bytes, &slot)) return MdbFail(kMdbErrRecordTooLarge, "Record is too large.");
-    if (FreeSpace(db, *Page(db, page)) < smallest) MapSet(db, t->def.freeMap, page, false);
-    *locator = (page << 8) | static_cast<std::uint32_t>(slot);
-    return kMdbOk;
+    return placed(page);
 }
 
 int EncodeRow(JetDatabase* db, const Table& t, const jet::RawRow& row, Bytes* bytes) {
@@ -799,6 +820,7 @@ void RemoveRecord(JetDatabase* db, Table* t, std::uint32_t locator, const jet::R
 }
 
 void DropCaches(JetDatabase* db) {
+    db->isKnown = false;
     db->pages.clear();
     db->tables.clear();
     db->catalog.reset();
@@ -1053,6 +1075,36 @@ void RemoveStaleCopies(const std::string& path) {
     closedir(d);
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool HeaderBytes(JetDatabase* db, Bytes* out) {
+    out->assign(static_cast<std::size_t>(db->f->pageSize), 0);
+    return ReadAt(db->fd, out->data(), out->size(), 0);
+}
+
+// The file db->fd reads is the one the catalog and definitions were read from.
+void RememberFile(JetDatabase* db) {
+    db->isKnown =
+        db->catalogRead && db->f && fstat(db->fd, &db->known) == 0 && HeaderBytes(db, &db->knownHeader);
+}
+
+// Whether the file the write lock is held on is the one last read and has
+// not changed since: the same file, size, times (a change in place moves
+// the change time, which no program can set back) and header page.
+bool StillKnown(JetDatabase* db) {
+    if (!db->isKnown || !db->catalogRead || db->fd < 0 || !db->f) return false;
+    struct stat held {
+    }, read{};
+    if (fstat(db->lockFd, &held) != 0 || fstat(db->fd, &read) != 0) return false;
+    if (!SameFile(held, db->known) || !SameFile(read, db->known)) return false;
+    Bytes header;
+    return HeaderBytes(db, &header) && header == db->knownHeader;
+}
+
 int Refused(JetDatabase* db) {
     if (!db) return MdbFail(kMdbErrNotDatabase, "No database is open.");
     if (db->damaged) return MdbFail(kMdbErrNotDatabase, "'" + db->path + "' is damaged: it is not changed.");
@@ -1235,6 +1287,10 @@ int JetBeginTrans(JetDatabase* db) {
     }
     // Read through a descriptor of its own: closing it must not give up the lock.
     RemoveStaleCopies(db->path);
+    if (StillKnown(db)) {
+        db->inTrans = true;
+        return kMdbOk;
+    }
     if (db->fd >= 0) close(db->fd);
     db->fd = open(db->path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat held {
@@ -1252,6 +1308,7 @@ int JetBeginTrans(JetDatabase* db) {
         db->lockFd = -1;
         return rc;
     }
+    RememberFile(db);
     db->inTrans = true;
     return kMdbOk;
 }
@@ -1283,6 +1340,8 @@ int JetCommitTrans(JetDatabase* db) {
     bool changed = false;
     for (auto& [n, p] : db->pages) changed = changed || p.dirty;
     if (!changed) {
+        // What was read stays true of the file, but only the catalog and definitions are kept.
+        db->pages.clear();
         EndTrans(db);
         return kMdbOk;
     }
@@ -1320,7 +1379,9 @@ int JetCommitTrans(JetDatabase* db) {
             return fail(std::strerror(errno ? errno : EIO));
     if (ftruncate(out, static_cast<off_t>(db->pageCount) * db->f->pageSize) != 0)
         return fail(std::strerror(errno));
-    if (fchmod(out, st.st_mode & 07777) != 0 || fsync(out) != 0) return fail(std::strerror(errno));
+    struct stat written {};
+    if (fchmod(out, st.st_mode & 07777) != 0 || fsync(out) != 0 || fstat(out, &written) != 0)
+        return fail(std::strerror(errno));
     if (close(out) != 0) {
         out = -1;
         return fail(std::strerror(errno));
@@ -1332,11 +1393,25 @@ int JetCommitTrans(JetDatabase* db) {
         fsync(dirFd);
         close(dirFd);
     }
-    // The file now is the copy.
+    // The file now is the copy: what was read holds for it, unless another
+    // program replaced it as soon as it took the name.
     close(db->fd);
     db->fd = open(db->path.c_str(), O_RDONLY | O_CLOEXEC);
-    for (auto& [n, p] : db->pages) p.dirty = false;
-    for (auto& [n, t] : db->tables) t->lvalPage = 0;
+    db->pages.clear();
+    for (auto& [n, t] : db->tables) {
+        t->lvalPage = 0;
+        t->freeKnown = false;
+    }
+    if (db->catalog) db->catalog->freeKnown = false;
+    struct stat now {};
+    if (db->fd >= 0 && fstat(db->fd, &now) == 0 && now.st_dev == written.st_dev &&
+        now.st_ino == written.st_ino) {
+        RememberFile(db);
+    } else {
+        DropCaches(db);
+        if (db->fd >= 0 && fstat(db->fd, &now) == 0)
+            db->pageCount = static_cast<std::uint32_t>(now.st_size / db->f->pageSize);
+    }
     EndTrans(db);
     return db->fd >= 0 ? kMdbOk : MdbFail(kMdbErrCannotWrite, "Cannot read '" + db->path + "' again.");
 }

@@ -3,8 +3,10 @@
 // every column type into new and shared databases of both versions, edits
 // committed and rolled back in a database the tests' writer made, the
 // database password, damaged databases, and commits cut short by a kill.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +70,15 @@ class AccessProgram : public ::testing::Test {
                           Quote(Path(definition)) + "\n");
         if (!r.Succeeded()) return ::testing::AssertionFailure() << r.Describe();
         return ::testing::AssertionSuccess();
+    }
+    // A database of the tests' writer holding Towns and Parks, Towns
+    // registered into towns.TAB; `parks` gets the Parks rows mdbtools reads.
+    ::testing::AssertionResult TownsAndParks(const std::string& db, std::vector<std::string>* parks) {
+        if (!JetWriteDatabase(db, 4, {TownsFixture(), ParksFixture()}))
+            return ::testing::AssertionFailure() << "cannot write " << db;
+        *parks = MdbToolRows(db, "Parks");
+        if (parks->size() != 3u) return ::testing::AssertionFailure() << "mdb-export cannot read Parks";
+        return Register(db, "Towns", "towns.TAB");
     }
     RunOptions options;
     std::string dir;
@@ -309,4 +320,145 @@ TEST_F(AccessProgram, AKillDuringACommitLosesNothing) {
     RunResult list = RunTool({"ls", "-A", dir}, dir);
     EXPECT_EQ(list.out.find(".killed.mdb."), std::string::npos) << list.out;
     RecordProperty("killed_before_the_rename", killedMidway);
+}
+
+// Rows inserted in one commit, then in the next rewritten (some moved by a
+// longer text, some twice), deleted and added to, committed or rolled back,
+// and changed again: mdbtools reads every value the program wrote.
+TEST_F(AccessProgram, ChangesOfRowsWrittenEarlierReadBackWhole) {
+    ORV_REQUIRE_MDB_TOOLS();
+    const std::string db = Path("changes.mdb");
+    std::vector<std::string> parks;
+    ASSERT_TRUE(TownsAndParks(db, &parks));
+    std::string inserts;
+    for (int i = 1; i <= 6; ++i)
+        inserts += "Insert Into Towns (Name, Pop) Values (\"N" + std::to_string(i) + "\", " +
+                   std::to_string(i) + ")\n";
+    // The statements' Where takes one row.
+    auto update = [](const std::string& set, std::initializer_list<int> rows) {
+        std::string text;
+        for (int row : rows)
+            text += "Update Towns Set " + set + " Where RowID = " + std::to_string(row) + "\n";
+        return text;
+    };
+    const std::string edit = update("Name = Name + \" moved along its page\"", {4, 5, 6, 7}) +
+                             update("Pop = Pop * 100", {5, 6}) + update("Pop = Pop + 1", {5}) +
+                             "Insert Into Towns (Name, Pop) Values (\"New1\", 70)\n"
+                             "Insert Into Towns (Name, Pop) Values (\"New2\", 80)\n" +
+                             update("Pop = Pop + 5", {10, 11}) +
+                             "Browse * From Towns\n"
+                             "Select * From Towns Where RowID = 2 Or RowID = 8\n"
+                             "Run Menu Command 205\n";
+    // Changed again in commits of their own: a row the commit before moved, a row it added.
+    const std::string again = update("Pop = 11", {4}) + "Commit Table Towns\n";
+    const std::string againAdded = update("Name = \"New1 again\"", {10}) + "Commit Table Towns\n";
+    const std::string notes = std::string(1500, 'h');
+    struct Case {
+        const char* end;
+        std::string after;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"Commit",
+         again + againAdded,
+         {"1|Leith|27000|" + notes, "10|New1 again|75|", "11|New2|85|", "3|Oban|8000|west coast",
+          "4|N1 moved along its page|11|", "5|N2 moved along its page|201|", "6|N3 moved along its page|300|",
+          "7|N4 moved along its page|4|", "9|N6|6|"}},
+        {"Rollback",
+         again,
+         {"1|Leith|27000|" + notes, "2|Wick|7000|", "3|Oban|8000|west coast", "4|N1|11|", "5|N2|2|",
+          "6|N3|3|", "7|N4|4|", "8|N5|5|", "9|N6|6|"}},
+    };
+    const std::string fixture = ReadTextFile(db), definition = ReadTextFile(Path("towns.TAB")),
+                      rowKeys = ReadTextFile(Path("towns.aid"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        ASSERT_TRUE(WriteTextFile(db, fixture));
+        ASSERT_TRUE(WriteTextFile(Path("towns.TAB"), definition));
+        ASSERT_TRUE(WriteTextFile(Path("towns.aid"), rowKeys));
+        RunResult r = Run(Open("towns.TAB", "Towns") + inserts + "Commit Table Towns\n" + edit + c.end +
+                          " Table Towns\n" + c.after);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        std::vector<std::string> rows = MdbToolRows(db, "Towns");
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0], "ID|Name|Pop|Notes");
+        rows.erase(rows.begin());
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> expected = c.rows;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(rows, expected);
+        EXPECT_EQ(RunTool({"mdb-count", db, "Towns"}, dir).out, std::to_string(c.rows.size()) + "\n");
+        EXPECT_EQ(MdbToolRows(db, "Parks"), parks);
+    }
+}
+
+// Another program changes the database between two commits of a program
+// that keeps its table open: the first program's second commit reads the
+// other's rows and changes (the row it rewrites keeps the other's text, its
+// new record takes the next number) and loses none of them.
+TEST_F(AccessProgram, AnotherProgramsChangeBetweenTwoCommitsIsSeenAndKept) {
+    ORV_REQUIRE_MDB_TOOLS();
+    const std::string db = Path("shared.mdb");
+    std::vector<std::string> parks;
+    ASSERT_TRUE(TownsAndParks(db, &parks));
+    ASSERT_TRUE(Register(db, "Towns", "other.TAB"));
+    // The first program waits between its commits for statements read from a pipe.
+    const std::string pause = Path("pause.kws");
+    ASSERT_EQ(mkfifo(pause.c_str(), 0600), 0);
+    ASSERT_TRUE(WriteTextFile(Path("first.kws"), std::string(kWorkspaceHeader) + Open("towns.TAB", "Towns") +
+                                                     "Insert Into Towns (Name, Pop) Values (\"First\", 1)\n"
+                                                     "Commit Table Towns\n"
+                                                     "Print \"committed\"\n"
+                                                     "Run Application " +
+                                                     Quote(pause) +
+                                                     "\n"
+                                                     "Update Towns Set Pop = Pop + 1000 Where RowID = 4\n"
+                                                     "Insert Into Towns (Name, Pop) Values (\"Third\", 3)\n"
+                                                     "Commit Table Towns\n"
+                                                     "Fetch Last From Towns\n"
+                                                     "Print Towns.ID + \" \" + Towns.Name\n"));
+    RunningProgram first;
+    std::string why;
+    ASSERT_TRUE(first.Start({"first.kws"}, options, &why)) << why;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return first.Out().find("committed") != std::string::npos || !first.Running(); }, 30000));
+    ASSERT_TRUE(first.Running()) << first.Finish(1000).Describe();
+    // The other moves the first's new record (a longer text), adds one and deletes one.
+    RunOptions second = options;
+    second.folder = NewRunFolder("other");
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + Open("other.TAB", "Other") +
+                                    "Update Other Set Name = \"First, renamed elsewhere\" Where RowID = 4\n"
+                                    "Insert Into Other (Name, Pop) Values (\"Second\", 2)\n"
+                                    "Commit Table Other\n"
+                                    "Browse * From Other\n"
+                                    "Select * From Other Where RowID = 2\n"
+                                    "Run Menu Command 205\n"
+                                    "Commit Table Other\n",
+                                second);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    // The pipe opens for writing once the first program reads it.
+    int fd = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            fd = open(pause.c_str(), O_WRONLY | O_NONBLOCK);
+            return fd >= 0 || !first.Running();
+        },
+        30000));
+    ASSERT_GE(fd, 0) << first.Finish(1000).Describe();
+    const std::string resume = std::string(kWorkspaceHeader) + "Print \"resumed\"\n";
+    EXPECT_EQ(write(fd, resume.data(), resume.size()), static_cast<ssize_t>(resume.size()));
+    close(fd);
+    RunResult done = first.Finish(30000);
+    ASSERT_TRUE(done.Succeeded()) << done.Describe();
+    EXPECT_EQ(first.Out(), "committed\nresumed\n6 Third\n");
+    std::vector<std::string> rows = MdbToolRows(db, "Towns");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "ID|Name|Pop|Notes");
+    rows.erase(rows.begin());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"1|Leith|27000|" + std::string(1500, 'h'), "3|Oban|8000|west coast",
+                                        "4|First, renamed elsewhere|1001|", "5|Second|2|", "6|Third|3|"}));
+    EXPECT_EQ(RunTool({"mdb-count", db, "Towns"}, dir).out, "5\n");
+    EXPECT_EQ(MdbToolRows(db, "Parks"), parks);
 }

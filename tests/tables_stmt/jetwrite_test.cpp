@@ -4,7 +4,10 @@
 // reader read back what it wrote.
 #include "platform/mdb/jetwrite.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -398,4 +401,97 @@ TEST(JetWriter, APageWhoseOffsetsLeaveItTakesNoRecord) {
         JetCloseDatabase(db);
     }
     EXPECT_EQ(Bytes(path), bytes);
+}
+
+// A database kept open between transactions reads again what another writer
+// changed in between: a copy renamed over the file, or the file rewritten
+// where it stands with its size and modification time kept.
+TEST(JetWriter, ADatabaseKeptOpenSeesWhatAnotherWriterChangedBetweenItsTransactions) {
+    ORV_REQUIRE_MDB_TOOLS();
+    const std::string path = Folder() + "/kept.mdb", other = Folder() + "/kept-other.mdb";
+    std::remove(path.c_str());
+    std::remove(other.c_str());
+    JetDatabase* a = nullptr;
+    ASSERT_EQ(JetCreateDatabase(path.c_str(), 4, nullptr, &a), kMdbOk);
+    ASSERT_EQ(
+        JetCreateTable(a, "T", {{"ID", kMdbLong, 0, true}, {"Name", kMdbText, 40}, {"Pop", kMdbLong}}, {}),
+        kMdbOk);
+    std::int32_t oban = 0, wick = 0;
+    std::uint32_t obanAt = 0, wickAt = 0;
+    ASSERT_EQ(JetBeginTrans(a), kMdbOk);
+    ASSERT_EQ(JetInsert(a, "T", {Null(), Txt("Oban"), Int(1)}, &oban, &obanAt), kMdbOk);
+    ASSERT_EQ(JetInsert(a, "T", {Null(), Txt("Wick"), Int(2)}, &wick, &wickAt), kMdbOk);
+    ASSERT_EQ(JetCommitTrans(a), kMdbOk);
+    // Another writer adds a table, moves one record (a longer text), deletes the other and adds one.
+    JetDatabase* b = nullptr;
+    ASSERT_EQ(JetOpenDatabase(path.c_str(), nullptr, &b), kMdbOk);
+    ASSERT_EQ(JetBeginTrans(b), kMdbOk);
+    ASSERT_EQ(JetCreateTable(b, "U", {{"X", kMdbLong}}, {}), kMdbOk);
+    std::uint32_t moved = 0;
+    ASSERT_EQ(JetUpdate(b, "T", obanAt, 0, oban, {1}, {Txt("Oban by the sea")}, &moved), kMdbOk);
+    ASSERT_NE(moved, obanAt);
+    ASSERT_EQ(JetDelete(b, "T", wickAt, 0, wick), kMdbOk);
+    ASSERT_EQ(JetInsert(b, "T", {Null(), Txt("Nairn"), Int(3)}, nullptr, nullptr), kMdbOk);
+    ASSERT_EQ(JetCommitTrans(b), kMdbOk);
+    JetCloseDatabase(b);
+    // The first sees it all: the new table, the record where it went, the
+    // deleted one gone, and the counter past the other's number.
+    ASSERT_EQ(JetBeginTrans(a), kMdbOk);
+    std::vector<std::string> names;
+    ASSERT_EQ(JetTableNames(a, &names), kMdbOk);
+    EXPECT_EQ(names, (std::vector<std::string>{"T", "U"}));
+    std::uint32_t at = 0;
+    EXPECT_EQ(JetUpdate(a, "T", obanAt, 0, oban, {2}, {Int(10)}, &at), kMdbOk);
+    EXPECT_EQ(at, moved);
+    EXPECT_EQ(JetDelete(a, "T", wickAt, 0, wick), kMdbErrNoCurrentRecord);
+    MdbClearErrors();
+    std::int32_t thurso = 0;
+    ASSERT_EQ(JetInsert(a, "T", {Null(), Txt("Thurso"), Int(4)}, &thurso, nullptr), kMdbOk);
+    EXPECT_EQ(thurso, 4);
+    ASSERT_EQ(JetCommitTrans(a), kMdbOk);
+    std::vector<std::string> rows = MdbToolRows(path, "T");
+    ASSERT_EQ(rows.size(), 4u);
+    std::sort(rows.begin() + 1, rows.end());
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"ID|Name|Pop", "1|Oban by the sea|10", "3|Nairn|3", "4|Thurso|4"}));
+    // Rewritten in place: a copy changed by another writer (a number and a
+    // record that fit the pages there are, so the size stays), its bytes
+    // written over the file, its modification time set back.
+    const std::string before = Bytes(path);
+    ASSERT_TRUE(WriteTextFile(other, before));
+    ASSERT_EQ(JetOpenDatabase(other.c_str(), nullptr, &b), kMdbOk);
+    Scanned s = Scan(b, "T");
+    ASSERT_EQ(s.rows.size(), 3u);
+    ASSERT_EQ(s.rows[1][1].text, "Nairn");
+    ASSERT_EQ(JetBeginTrans(b), kMdbOk);
+    ASSERT_EQ(JetUpdate(b, "T", s.places[1], 0, 3, {2}, {Int(30)}, nullptr), kMdbOk);
+    ASSERT_EQ(JetInsert(b, "T", {Null(), Txt("Brora"), Int(5)}, nullptr, nullptr), kMdbOk);
+    ASSERT_EQ(JetCommitTrans(b), kMdbOk);
+    JetCloseDatabase(b);
+    const std::string after = Bytes(other);
+    ASSERT_EQ(after.size(), before.size());
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, after.data(), after.size(), 0), static_cast<ssize_t>(after.size()));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    EXPECT_EQ(futimens(fd, times), 0);
+    close(fd);
+    // The first takes the next number after the other's record, never its number again.
+    ASSERT_EQ(JetBeginTrans(a), kMdbOk);
+    s = Scan(a, "T");
+    ASSERT_EQ(s.rows.size(), 4u);
+    EXPECT_EQ(s.rows[1][2].integer, 30);
+    std::int32_t golspie = 0;
+    ASSERT_EQ(JetInsert(a, "T", {Null(), Txt("Golspie"), Int(6)}, &golspie, nullptr), kMdbOk);
+    EXPECT_EQ(golspie, 6);
+    ASSERT_EQ(JetCommitTrans(a), kMdbOk);
+    JetCloseDatabase(a);
+    rows = MdbToolRows(path, "T");
+    ASSERT_EQ(rows.size(), 6u);
+    std::sort(rows.begin() + 1, rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"ID|Name|Pop", "1|Oban by the sea|10", "3|Nairn|30",
+                                              "4|Thurso|4", "5|Brora|5", "6|Golspie|6"}));
+    EXPECT_EQ(RunTool({"mdb-count", path, "T"}, Folder()).out, "5\n");
 }
