@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/units.h"
 #include "csys_test_util.h"
 #include "geometry/rect.h"
 
@@ -73,6 +75,58 @@ TEST(Transform, ViewSideGoesFirst) {
     CoordTransform u;
     MakeTransform(&u, &window, &table);
     EXPECT_EQ(u.points[kSlotFirstToSecond], XformViewToDataGeneral);
+}
+
+ProjParams WithAffine(ProjParams p, const double a[6]) {
+    p.affineFlags = 1;
+    p.affineUnits = kUnitDegree;
+    std::memcpy(p.affine, a, 6 * sizeof(double));
+    AffineInvert(p.affine, p.affineInv);
+    return p;
+}
+
+TEST(Transform, IdentityAffineViewOfPlainTableOnlyScales) {
+    const double identity[6] = {1, 0, 0, 0, 1, 0};
+    const double shifted[6] = {1, 0, 0.5, 0, 1, 0};
+    const CoordSysRec table = Table(LonLat(104), 1, 1e6);
+    const DRect view{-1.72, 44.72, 11.72, 52.28};
+    struct Case {
+        const double* affine;
+        bool scaled;
+    };
+    for (const Case& c : {Case{identity, true}, Case{shifted, false}}) {
+        const CoordSysRec window = Window(WithAffine(LonLat(104), c.affine), 1, view);
+        CoordTransform t;
+        MakeTransform(&t, &window, &table);
+        EXPECT_FALSE(XformIsLinear(&t));
+        EXPECT_EQ(t.points[kSlotDataToView] != XformDataToViewGeneral, c.scaled);
+        EXPECT_EQ(t.points[kSlotViewToData] != XformViewToDataGeneral, c.scaled);
+        // Every answer is the general chain's, to the last bit.
+        std::vector<IntPoint> data, view2, general;
+        std::vector<DPoint> dIn, dOut, dGeneral;
+        for (int i = 0; i < 3000; ++i) {
+            const IntPoint p{-2000000 + i * 4567 + (i % 7), 44000000 + i * 2791 - (i % 5)};
+            data.push_back(p);
+            dIn.push_back({p.x + 0.25 * (i % 4), p.y - 0.5 * (i % 3)});
+        }
+        const auto n = static_cast<std::uint32_t>(data.size());
+        view2.resize(n);
+        general.resize(n);
+        XformDataToViewPoints(&t, data.data(), view2.data(), n);
+        XformDataToViewGeneral(data.data(), nullptr, general.data(), nullptr, &t, n);
+        EXPECT_EQ(0, std::memcmp(view2.data(), general.data(), n * sizeof(IntPoint)));
+        XformViewToDataPoints(&t, view2.data(), data.data(), n);
+        XformViewToDataGeneral(view2.data(), nullptr, general.data(), nullptr, &t, n);
+        EXPECT_EQ(0, std::memcmp(data.data(), general.data(), n * sizeof(IntPoint)));
+        dOut.resize(n);
+        dGeneral.resize(n);
+        XformDataToViewDoubles(&t, dIn.data(), dOut.data(), n);
+        XformDataToViewGeneral(nullptr, dIn.data(), nullptr, dGeneral.data(), &t, n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(dOut[i].x, dGeneral[i].x);
+            EXPECT_EQ(dOut[i].y, dGeneral[i].y);
+        }
+    }
 }
 
 TEST(Transform, DatumOnlyDifferenceAlwaysShifts) {
