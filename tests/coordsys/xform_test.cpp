@@ -89,13 +89,17 @@ TEST(Transform, IdentityAffineViewOfPlainTableOnlyScales) {
     const double identity[6] = {1, 0, 0, 0, 1, 0};
     const double shifted[6] = {1, 0, 0.5, 0, 1, 0};
     const CoordSysRec table = Table(LonLat(104), 1, 1e6);
-    const DRect view{-1.72, 44.72, 11.72, 52.28};
     struct Case {
         const double* affine;
         bool scaled;
+        DRect view;
     };
-    for (const Case& c : {Case{identity, true}, Case{shifted, false}}) {
-        const CoordSysRec window = Window(WithAffine(LonLat(104), c.affine), 1, view);
+    // The last view has ten pixels a degree: points every 0.05 degree fall
+    // on half pixels, where the rounding is decided by the chain itself.
+    for (const Case& c :
+         {Case{identity, true, {-1.72, 44.72, 11.72, 52.28}},
+          Case{shifted, false, {-1.72, 44.72, 11.72, 52.28}}, Case{identity, true, {0, 0, 64, 48}}}) {
+        const CoordSysRec window = Window(WithAffine(LonLat(104), c.affine), 1, c.view);
         CoordTransform t;
         MakeTransform(&t, &window, &table);
         EXPECT_FALSE(XformIsLinear(&t));
@@ -105,7 +109,9 @@ TEST(Transform, IdentityAffineViewOfPlainTableOnlyScales) {
         std::vector<IntPoint> data, view2, general;
         std::vector<DPoint> dIn, dOut, dGeneral;
         for (int i = 0; i < 3000; ++i) {
-            const IntPoint p{-2000000 + i * 4567 + (i % 7), 44000000 + i * 2791 - (i % 5)};
+            const IntPoint p = c.view.x1 == 0
+                                   ? IntPoint{(i % 60) * 50000, (i / 60) * 50000 + (i % 3)}
+                                   : IntPoint{-2000000 + i * 4567 + (i % 7), 44000000 + i * 2791 - (i % 5)};
             data.push_back(p);
             dIn.push_back({p.x + 0.25 * (i % 4), p.y - 0.5 * (i % 3)});
         }
