@@ -231,6 +231,13 @@ void CSysSetViewByCenterAspect(CoordSysRec* rec, const IntRect* device, const DP
 // ---------------------------------------------------------------------------
 // Conversions of one coordinate system (arrays may alias)
 
+// Tiny magnitudes to 0, huge ones to +-1e50; inline, as every converted point passes here.
+inline double ClampCoordValue(double v) {
+    if (v > -1e-50 && v < 1e-50) return 0.0;
+    if (v < -1e50) return -1e50;
+    if (v > 1e50) return 1e50;
+    return v;
+}
 void ClampCoordMagnitude(DPoint* p);
 void ClampCoordPoint(DPoint* p);
 void ClampCoordRect(DRect* r);

@@ -20,13 +20,6 @@ void Normalize(DRect* r) {
     if (r->y2 < r->y1) std::swap(r->y1, r->y2);
 }
 
-double ClampMag(double v) {
-    if (v > -1e-50 && v < 1e-50) return 0.0;
-    if (v < -1e50) return -1e50;
-    if (v > 1e50) return 1e50;
-    return v;
-}
-
 void Copy(const DPoint* in, DPoint* out, std::uint32_t count) {
     if (in != out) std::memmove(out, in, sizeof(DPoint) * count);
 }
@@ -95,8 +88,8 @@ void ShiftRect(const DRect* in, DRect* out, const CoordSysRec* rec, const DatumR
 // Clamps and angles
 
 void ClampCoordMagnitude(DPoint* p) {
-    p->x = ClampMag(p->x);
-    p->y = ClampMag(p->y);
+    p->x = ClampCoordValue(p->x);
+    p->y = ClampCoordValue(p->y);
 }
 
 void ClampCoordPoint(DPoint* p) {
@@ -104,10 +97,10 @@ void ClampCoordPoint(DPoint* p) {
 }
 
 void ClampCoordRect(DRect* r) {
-    r->x1 = ClampMag(r->x1);
-    r->y1 = ClampMag(r->y1);
-    r->x2 = ClampMag(r->x2);
-    r->y2 = ClampMag(r->y2);
+    r->x1 = ClampCoordValue(r->x1);
+    r->y1 = ClampCoordValue(r->y1);
+    r->x2 = ClampCoordValue(r->x2);
+    r->y2 = ClampCoordValue(r->y2);
 }
 
 void CSysClampLonLatPoint(DPoint* p, const CoordSysRec* rec) {

@@ -95,6 +95,58 @@ Flag16 GeneralRect(const CoordSysRec* s, const CoordSysRec* t, std::uint32_t fla
     return 1;
 }
 
+// Two systems of one projection whose clause affines are absent or the
+// identity, and which have no registration affine: the general chain then
+// only scales, so the points take that step alone, in one pass, with the
+// chain's own operations (the results are the same to the last bit).
+bool IdentityOrNoAffine(const CoordSysRec* r) {
+    if (!(r->params.affineFlags & 1)) return true;
+    static const double kIdentity[6] = {1, 0, 0, 0, 1, 0};
+    for (int k = 0; k < 6; ++k)
+        if (r->params.affine[k] != kIdentity[k] || r->params.affineInv[k] != kIdentity[k]) return false;
+    return true;
+}
+
+bool OnlyScaled(const CoordSysRec* a, const CoordSysRec* b, std::uint32_t flags) {
+    return (flags & kXformSameProjection) && !(a->flags & kCSysRegAffine) && !(b->flags & kCSysRegAffine) &&
+           IdentityOrNoAffine(a) && IdentityOrNoAffine(b);
+}
+
+Flag16 ScaledPoints(const CoordSysRec* s, const CoordSysRec* t, const IntPoint* inI, const DPoint* inD,
+                    IntPoint* outI, DPoint* outD, std::uint32_t count) {
+    const double sox = s->offsetX, soy = s->offsetY, ssx = s->scaleX, ssy = s->scaleY;
+    const double tox = t->offsetX, toy = t->offsetY, tsx = t->scaleX, tsy = t->scaleY;
+    DPoint buf[kChunk];
+    for (std::uint32_t base = 0; base < count; base += kChunk) {
+        const std::uint32_t n = count - base < kChunk ? count - base : kChunk;
+        // The divisions first, in a loop of their own, so they overlap.
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const DPoint p =
+                inI ? DPoint{static_cast<double>(inI[base + i].x), static_cast<double>(inI[base + i].y)}
+                    : inD[base + i];
+            buf[i] = {(p.x - sox) / ssx, (p.y - soy) / ssy};
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const DPoint p{ClampCoordValue(buf[i].x) * tsx + tox, ClampCoordValue(buf[i].y) * tsy + toy};
+            if (outI)
+                outI[base + i] = {RoundToCoord(p.x), RoundToCoord(p.y)};
+            else
+                outD[base + i] = p;
+        }
+    }
+    return 1;
+}
+
+Flag16 ScaledViewToData(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD,
+                        const CoordTransform* t, std::uint32_t count) {
+    return ScaledPoints(&t->first, &t->second, inI, inD, outI, outD, count);
+}
+
+Flag16 ScaledDataToView(const IntPoint* inI, const DPoint* inD, IntPoint* outI, DPoint* outD,
+                        const CoordTransform* t, std::uint32_t count) {
+    return ScaledPoints(&t->second, &t->first, inI, inD, outI, outD, count);
+}
+
 IntPoint DeviceCentre(const CoordSysRec* rec) {
     return {static_cast<std::int32_t>(rec->devX + rec->devWidth / 2),
             static_cast<std::int32_t>(rec->devY + rec->devHeight / 2)};
@@ -207,8 +259,9 @@ void MakeTransform(CoordTransform* t, const CoordSysRec* a, const CoordSysRec* b
         if (t->flags & kXformLinear) {
             XformSetupLinear(t);
         } else {
-            t->points[kSlotViewToData] = XformViewToDataGeneral;
-            t->points[kSlotDataToView] = XformDataToViewGeneral;
+            const bool scaled = OnlyScaled(f, s, t->flags);
+            t->points[kSlotViewToData] = scaled ? ScaledViewToData : XformViewToDataGeneral;
+            t->points[kSlotDataToView] = scaled ? ScaledDataToView : XformDataToViewGeneral;
             t->rects[kSlotViewToData] = XformViewToDataRectGeneral;
             t->rects[kSlotDataToView] = XformDataToViewRectGeneral;
         }
@@ -236,8 +289,9 @@ void MakeTransform(CoordTransform* t, const CoordSysRec* a, const CoordSysRec* b
         t->rects[kSlotFirstToSecond] = XformCopyRect;
         t->rects[kSlotSecondToFirst] = XformCopyRect;
     } else {
-        t->points[kSlotFirstToSecond] = XformViewToDataGeneral;
-        t->points[kSlotSecondToFirst] = XformDataToViewGeneral;
+        const bool scaled = OnlyScaled(f, s, t->flags);
+        t->points[kSlotFirstToSecond] = scaled ? ScaledViewToData : XformViewToDataGeneral;
+        t->points[kSlotSecondToFirst] = scaled ? ScaledDataToView : XformDataToViewGeneral;
         t->rects[kSlotFirstToSecond] = XformViewToDataRectGeneral;
         t->rects[kSlotSecondToFirst] = XformDataToViewRectGeneral;
     }

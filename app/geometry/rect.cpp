@@ -310,9 +310,13 @@ void DRectToWindowRect(const DRect* r, PwlRect* out, int range) {
 void IntPointsToWindowPoints(const IntPoint* pts, PwlPoint* out, int count, int* outCount, int range) {
     double lo, hi;
     WinRange(range, &lo, &hi);
+    // The limits are whole numbers, so integers clamp as integers (ToWin's
+    // answer, without the round trip through a double).
+    const auto ilo = static_cast<std::int32_t>(lo), ihi = static_cast<std::int32_t>(hi);
+    auto win = [ilo, ihi](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, ilo, ihi)); };
     int n = 0;
     for (int i = 0; i < count; ++i) {
-        PwlPoint p{ToWin(pts[i].y, lo, hi), ToWin(pts[i].x, lo, hi)};
+        PwlPoint p{win(pts[i].y), win(pts[i].x)};
         // Repeated vertices after clamping confuse the window layer's polylines.
         if (outCount && n > 0 && out[n - 1].v == p.v && out[n - 1].h == p.h) continue;
         out[n++] = p;

@@ -147,8 +147,17 @@ bool ObjWithinLinear(const MapObject* a, const MapObject* l);
 }  // namespace
 
 void RectOfPoints(IntRect* out, const IntPoint* points, std::int32_t count) {
-    RectSetEmpty(out);
-    for (std::int32_t i = 0; i < count; ++i) RectExtendByPoint(out, &points[i]);
+    // Kept in locals: stores through `out` could alias the points and would
+    // be reloaded on every node.
+    std::int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const IntPoint p = points[i];
+        x1 = std::min(x1, p.x);
+        y1 = std::min(y1, p.y);
+        x2 = std::max(x2, p.x);
+        y2 = std::max(y2, p.y);
+    }
+    RectSet(out, x1, y1, x2, y2);
 }
 
 Flag16 PointOnSegment(const IntPoint* p, const IntPoint* a, const IntPoint* b) {

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/units.h"
 #include "csys_test_util.h"
 #include "geometry/rect.h"
 
@@ -73,6 +75,64 @@ TEST(Transform, ViewSideGoesFirst) {
     CoordTransform u;
     MakeTransform(&u, &window, &table);
     EXPECT_EQ(u.points[kSlotFirstToSecond], XformViewToDataGeneral);
+}
+
+ProjParams WithAffine(ProjParams p, const double a[6]) {
+    p.affineFlags = 1;
+    p.affineUnits = kUnitDegree;
+    std::memcpy(p.affine, a, 6 * sizeof(double));
+    AffineInvert(p.affine, p.affineInv);
+    return p;
+}
+
+TEST(Transform, IdentityAffineViewOfPlainTableOnlyScales) {
+    const double identity[6] = {1, 0, 0, 0, 1, 0};
+    const double shifted[6] = {1, 0, 0.5, 0, 1, 0};
+    const CoordSysRec table = Table(LonLat(104), 1, 1e6);
+    struct Case {
+        const double* affine;
+        bool scaled;
+        DRect view;
+    };
+    // The last view has ten pixels a degree: points every 0.05 degree fall
+    // on half pixels, where the rounding is decided by the chain itself.
+    for (const Case& c :
+         {Case{identity, true, {-1.72, 44.72, 11.72, 52.28}},
+          Case{shifted, false, {-1.72, 44.72, 11.72, 52.28}}, Case{identity, true, {0, 0, 64, 48}}}) {
+        const CoordSysRec window = Window(WithAffine(LonLat(104), c.affine), 1, c.view);
+        CoordTransform t;
+        MakeTransform(&t, &window, &table);
+        EXPECT_FALSE(XformIsLinear(&t));
+        EXPECT_EQ(t.points[kSlotDataToView] != XformDataToViewGeneral, c.scaled);
+        EXPECT_EQ(t.points[kSlotViewToData] != XformViewToDataGeneral, c.scaled);
+        // Every answer is the general chain's, to the last bit.
+        std::vector<IntPoint> data, view2, general;
+        std::vector<DPoint> dIn, dOut, dGeneral;
+        for (int i = 0; i < 3000; ++i) {
+            const IntPoint p = c.view.x1 == 0
+                                   ? IntPoint{(i % 60) * 50000, (i / 60) * 50000 + (i % 3)}
+                                   : IntPoint{-2000000 + i * 4567 + (i % 7), 44000000 + i * 2791 - (i % 5)};
+            data.push_back(p);
+            dIn.push_back({p.x + 0.25 * (i % 4), p.y - 0.5 * (i % 3)});
+        }
+        const auto n = static_cast<std::uint32_t>(data.size());
+        view2.resize(n);
+        general.resize(n);
+        XformDataToViewPoints(&t, data.data(), view2.data(), n);
+        XformDataToViewGeneral(data.data(), nullptr, general.data(), nullptr, &t, n);
+        EXPECT_EQ(0, std::memcmp(view2.data(), general.data(), n * sizeof(IntPoint)));
+        XformViewToDataPoints(&t, view2.data(), data.data(), n);
+        XformViewToDataGeneral(view2.data(), nullptr, general.data(), nullptr, &t, n);
+        EXPECT_EQ(0, std::memcmp(data.data(), general.data(), n * sizeof(IntPoint)));
+        dOut.resize(n);
+        dGeneral.resize(n);
+        XformDataToViewDoubles(&t, dIn.data(), dOut.data(), n);
+        XformDataToViewGeneral(nullptr, dIn.data(), nullptr, dGeneral.data(), &t, n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(dOut[i].x, dGeneral[i].x);
+            EXPECT_EQ(dOut[i].y, dGeneral[i].y);
+        }
+    }
 }
 
 TEST(Transform, DatumOnlyDifferenceAlwaysShifts) {

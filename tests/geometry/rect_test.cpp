@@ -86,6 +86,21 @@ TEST(Rect, ConversionsRoundAndClamp) {
     EXPECT_EQ(count, 1);
     IntPointsToWindowPoints(same, wp, 3, nullptr, 0);
     EXPECT_EQ(wp[2].v, 12000);
+    // Integers take the same window points as the same values as doubles, in
+    // every range, at and beyond each limit.
+    const std::int32_t edges[] = {INT32_MIN, -40000, -32769, -32768, -4001, -4000, -3999, 0,     11999,
+                                  12000,     12001,  27999,  28000,  28001, 32767, 32768, 99999, INT32_MAX};
+    const int n = static_cast<int>(sizeof edges / sizeof edges[0]);
+    for (int range : {kWinRangeScreen, kWinRangeFull, kWinRangeOutput})
+        for (int i = 0; i < n; ++i) {
+            const IntPoint ip{edges[i], edges[n - 1 - i]};
+            const DPoint dp{static_cast<double>(ip.x), static_cast<double>(ip.y)};
+            PwlPoint a, b;
+            IntPointsToWindowPoints(&ip, &a, 1, nullptr, range);
+            DPointsToWindowPoints(&dp, &b, 1, range);
+            EXPECT_EQ(a.h, b.h) << ip.x << " range " << range;
+            EXPECT_EQ(a.v, b.v) << ip.y << " range " << range;
+        }
 
     PwlRect wr;
     IntRect ir{-5000, 1, 3, 40000};

@@ -417,3 +417,14 @@ TEST(Sections, RingsAreOrderedAndNestedAsTheWalkOverEveryPairDoes) {
         }
     }
 }
+
+TEST(Sections, BoundsOfNodesSpanEveryNode) {
+    IntRect r;
+    RectOfPoints(&r, nullptr, 0);
+    EXPECT_TRUE(r == (IntRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}));
+    const IntPoint nodes[] = {{5, -7}, {INT32_MIN, 3}, {2, INT32_MAX}, {9, 0}, {5, -7}};
+    RectOfPoints(&r, nodes, 5);
+    EXPECT_TRUE(r == (IntRect{INT32_MIN, -7, 9, INT32_MAX}));
+    RectOfPoints(&r, nodes, 1);
+    EXPECT_TRUE(r == (IntRect{5, -7, 5, -7}));
+}
