@@ -142,8 +142,21 @@ void ChoicePictures::ChartPositionsShow(const ChoiceChart& c) {
     const int small = desk.Info(dialog.id).area.h;
     KeepShot(desk.WaitForStill(desk.Info(dialog.id).area, 300),
              std::string("choicepictures-small-") + c.title);
-    ASSERT_TRUE(desk.Key("alt+r"));  // Mo&re...
-    const bool grew = WaitUntil([&] { return desk.Info(dialog.id).area.h > small + 30; }, ScaledMs(5000));
+    // Mo&re... A press that reached the dialog before it took keys is made
+    // again; once grown the button says Le&ss, so a second press does nothing.
+    auto taller = [&] { return desk.Info(dialog.id).area.h > small + 30; };
+    ASSERT_TRUE(desk.Key("alt+r"));
+    bool grew = WaitUntil(taller, ScaledMs(2500));
+    if (!grew) {
+        KeepShot(desk.Shot(), std::string("choicepictures-unpressed-") + c.title);
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(5000)));
+        desk.WaitForStill(desk.Info(dialog.id).area, 300);
+        if (!taller()) {
+            ASSERT_TRUE(desk.Key("alt+r"));
+        }
+        grew = WaitUntil(taller, ScaledMs(5000));
+    }
     if (!grew) KeepShot(desk.Shot(), std::string("choicepictures-ungrown-") + c.title);
     ASSERT_TRUE(grew) << "the extra settings did not show";
     auto place = [&](int i) {
