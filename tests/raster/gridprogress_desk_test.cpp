@@ -2,8 +2,11 @@
 // progress dialog, and closing that dialog cancels it, leaving no grid file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
@@ -30,20 +33,26 @@ TEST_F(GridProgressOnDesk, ClosingTheProgressDialogCancelsTheInterpolation) {
         "Cell Min 1200 Interpolate With \"IDW\" Using 1 \"Exponent\" : \"2\"\n";
     ASSERT_TRUE(WriteTextFile(options.workDir + "/big.kws", ws));
     DeskProgram app;
-    WindowInfo frame = LaunchFrame(&app, {"big.kws"});
-    ASSERT_NE(frame.id, 0u);
-    // The progress dialog: a window of the program's besides the frame, titled as the frame is.
-    WindowInfo progress;
+    std::string why;
+    ASSERT_TRUE(desk.Launch(&app, {"big.kws"}, options, &why)) << why;
+    // The frame and the progress dialog, both titled "Orvane": the dialog is
+    // the smaller. Not waited for through the frame's painted menus: a busy
+    // frame may paint them only once the interpolation is over.
+    WindowInfo frame, progress;
     ASSERT_TRUE(WaitUntil(
         [&] {
+            std::vector<WindowInfo> titled;
             for (const WindowInfo& w : desk.Windows())
-                if (w.pid == app.Pid() && w.id != frame.id && w.title == "Orvane") {
-                    progress = w;
-                    return true;
-                }
-            return false;
+                if (w.pid == app.Pid() && w.viewable && w.title == "Orvane") titled.push_back(w);
+            if (titled.size() < 2) return false;
+            std::sort(titled.begin(), titled.end(), [](const WindowInfo& a, const WindowInfo& b) {
+                return static_cast<long>(a.area.w) * a.area.h > static_cast<long>(b.area.w) * b.area.h;
+            });
+            frame = titled[0];
+            progress = titled[1];
+            return true;
         },
-        ScaledMs(60000)))
+        60000))
         << "no progress dialog\n"
         << app.Err();
     // The dialog's bar moves while the run goes on: one picture, not a still one,
@@ -54,9 +63,15 @@ TEST_F(GridProgressOnDesk, ClosingTheProgressDialogCancelsTheInterpolation) {
         desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == progress.id; }, ScaledMs(20000)))
         << app.Err();
     // The run ends without the grid: no file under its name, and the program goes on.
-    EXPECT_TRUE(WaitUntil([&] { return !desk.Windows().empty(); }, ScaledMs(5000)));
-    EXPECT_FALSE(std::filesystem::exists(options.workDir + "/big.tif"));
-    EXPECT_FALSE(std::filesystem::exists(options.workDir + "/big.tab"));
+    EXPECT_TRUE(WaitUntil([&] { return desk.Info(frame.id).viewable; }, 5000));
+    // The table's file is named in whatever case the program chose.
+    for (const auto& entry : std::filesystem::directory_iterator(options.workDir)) {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
+        EXPECT_NE(name, "big.tif");
+        EXPECT_NE(name, "big.tab");
+    }
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
