@@ -15,7 +15,10 @@ namespace {
 
 // A point of a dialog given in its own units (its definition's size).
 void ClickDialogAt(XDesk* desk, const WindowInfo& dialog, int x, int y, int unitsWide, int unitsHigh) {
-    desk->Click(dialog.area.x + dialog.area.w * x / unitsWide, dialog.area.y + dialog.area.h * y / unitsHigh);
+    // Where the dialog stands now: the manager may have moved it since it was found.
+    Rect at = desk->Info(dialog.id).area;
+    if (at.Empty()) at = dialog.area;
+    desk->Click(at.x + at.w * x / unitsWide, at.y + at.h * y / unitsHigh);
 }
 
 class PreferencesOnDesk : public DeskCase {};

@@ -32,8 +32,11 @@ class TablesOnDesk : public DeskCase {
         return desk.WaitForTitle(title, app.Pid(), ScaledMs(10000));
     }
     // A click on a point of a dialog given in dialog units (two pixels each).
+    // Where the dialog stands now: the manager may have moved it since it was found.
     void ClickAt(const WindowInfo& dialog, int du_x, int du_y) {
-        desk.Click(dialog.area.x + 2 * du_x, dialog.area.y + 2 * du_y);
+        Rect at = desk.Info(dialog.id).area;
+        if (at.Empty()) at = dialog.area;
+        desk.Click(at.x + 2 * du_x, at.y + 2 * du_y);
     }
     // File > New Table with "Open new browser" ticked, then Create: the
     // structure dialog (its id 0 when a step failed).
