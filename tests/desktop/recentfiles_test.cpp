@@ -4,6 +4,7 @@
 // in the list to be opened again.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,10 +121,15 @@ TEST_F(RecentFilesOnDesk, EachEntryOpensWhatWasOpenedAndAFailedWorkspaceStays) {
     std::string saved;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            for (const auto& e : std::filesystem::directory_iterator(work))
-                if (e.path().filename().string().rfind("Untitled", 0) == 0 &&
+            // The workspace by its name in any case; not the copy the save
+            // writes first and renames over it.
+            for (const auto& e : std::filesystem::directory_iterator(work)) {
+                std::string name = e.path().filename().string();
+                for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                if (name == "untitled.kws" &&
                     ReadTextFile(e.path().string()).find("Map From") != std::string::npos)
                     saved = e.path().string();
+            }
             return !saved.empty();
         },
         ScaledMs(15000)))
